@@ -1,0 +1,50 @@
+# Korvane: `make` builds, `make test` runs every test headless, `make demo` opens the window on a
+# simulated device. `make test SANITIZE=1` builds and tests with ASan and UBSan.
+
+SANITIZE ?= 0
+ifeq ($(SANITIZE),1)
+BUILD ?= build-sanitize
+CMAKE_FLAGS += -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else
+BUILD ?= build
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
+
+SOURCES = $(shell git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
+JOBS ?= $(shell nproc)
+
+.PHONY: all build configure deps test demo run format format-check bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+configure: $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD)
+
+test: deps format-check build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: deps build
+	@scripts/demo $(BUILD)
+
+run: build
+	./$(BUILD)/app/korvane
+
+format:
+	clang-format -i $(SOURCES)
+
+format-check:
+	clang-format --dry-run --Werror $(SOURCES)
+
+bench: deps build
+	@scripts/bench $(BUILD)
+
+clean:
+	rm -rf build build-sanitize

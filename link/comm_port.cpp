@@ -1,0 +1,127 @@
+#include "comm_port.h"
+
+#include "port_locator.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QSignalBlocker>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// QSerialPort reports a device the user may not open and one that another program holds both as
+// PermissionError; only the first fails a plain access check.
+bool accessDenied(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+} // namespace
+
+CommPort::CommPort(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &CommPort::notified);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &CommPort::onError);
+}
+
+Failure CommPort::setCommPort(int number)
+{
+    const QString path = PortLocator::devicePath(number);
+    if (path.isEmpty()) {
+        return u"COM%1 というポートはありません。COM1〜COM96 を指定するか、%2 に com%1 という名前で機器へのリンクを置いてください。"_s
+            .arg(number)
+            .arg(PortLocator::linkFolder());
+    }
+    m_number = number;
+    m_path = path;
+    return {};
+}
+
+Failure CommPort::open()
+{
+    // Opening the device itself rather than the link gives other programs' lock files and ours
+    // the same name.
+    const QFileInfo info(m_path);
+    const QString device = info.exists() ? info.canonicalFilePath() : m_path;
+    m_port.setPortName(device);
+    m_port.setBaudRate(QSerialPort::Baud38400);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    if (m_port.open(QIODevice::ReadWrite)) {
+        m_lost = false;
+        return {};
+    }
+
+    const QString target = info.isSymLink() ? m_path + u" → "_s + info.symLinkTarget() : m_path;
+    const QString reason = m_port.errorString();
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return u"COM%1 を開けません: %2 が見つかりません（%3）。機器がつながっているか、%4 のリンクが正しいかを確かめてください。"_s
+            .arg(m_number)
+            .arg(target, reason, PortLocator::linkFolder());
+    case QSerialPort::PermissionError:
+        if (accessDenied(device)) {
+            return u"COM%1 を開けません: %2 を開く権限がありません（%3）。このユーザーを dialout グループに加えて（sudo adduser $USER dialout）、ログインし直してください。"_s
+                .arg(m_number)
+                .arg(target, reason);
+        }
+        return u"COM%1 を開けません: %2 はほかのプログラムが使っています（%3）。そのプログラムを終えてから、もう一度発信してください。"_s
+            .arg(m_number)
+            .arg(target, reason);
+    default:
+        return u"COM%1 を開けません: %2（%3）。"_s.arg(m_number).arg(target, reason);
+    }
+}
+
+Failure CommPort::output(const QByteArray &bytes)
+{
+    // Checked here so that a write on a closed port fails quietly instead of through a warning.
+    if (!m_port.isOpen())
+        return u"COM%1 は開いていません。"_s.arg(m_number);
+    if (m_port.write(bytes) != bytes.size())
+        return u"COM%1 に書き込めません（%2）。"_s.arg(m_number).arg(m_port.errorString());
+    m_port.flush();
+    return {};
+}
+
+bool CommPort::waitForOutput(int msecs)
+{
+    // Input that arrives meanwhile stays buffered and is reported after the wait, so that no
+    // handler runs in the middle of another.
+    const QSignalBlocker blocker(m_port);
+    const QDeadlineTimer deadline(msecs);
+    while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!m_port.waitForBytesWritten(int(deadline.remainingTime())))
+            break;
+    }
+    return m_port.bytesToWrite() == 0;
+}
+
+void CommPort::close()
+{
+    m_port.close();
+}
+
+void CommPort::onError(QSerialPort::SerialPortError error)
+{
+    // A hung-up line reports itself again and again; only the first report counts.
+    const bool lineGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (!lineGone || !m_port.isOpen() || m_lost)
+        return;
+    m_lost = true;
+    Q_EMIT notified();
+    Q_EMIT deviceLost(m_port.errorString());
+}

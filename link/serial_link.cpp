@@ -1,0 +1,83 @@
+#include "serial_link.h"
+
+#include "commands.h"
+#include "log_entry.h"
+#include "port_number.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long a hang-up may take to reach the OS before the port closes anyway.
+constexpr int kHangUpDrainMs = 500;
+
+} // namespace
+
+SerialLink::SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent)
+    : QObject(parent)
+    , Rx1(rx1)
+    , Tx1(tx1)
+    , m_portField(std::move(portField))
+{
+    connect(&MSComm1, &CommPort::notified, this, &SerialLink::MSComm1OnComm);
+    connect(&MSComm1, &CommPort::deviceLost, this, &SerialLink::onDeviceLost);
+}
+
+Failure SerialLink::init1com()
+{
+    if (MSComm1.isOpen())
+        return {};
+    const QString field = m_portField();
+    const std::optional<qint16> number = portNumberFromText(field);
+    if (!number) {
+        return u"COMポートの番号「%1」はポート番号として扱える範囲（-32768〜32767）を超えています。1〜96 などの番号を入れてください。"_s
+            .arg(field);
+    }
+    if (Failure failure = MSComm1.setCommPort(*number))
+        return failure;
+    if (Failure failure = MSComm1.open())
+        return failure;
+    m_decoder = {};
+    return {};
+}
+
+Failure SerialLink::end1com()
+{
+    if (!MSComm1.isOpen())
+        return {};
+    if (Failure failure = Tx1out(Commands::line(Commands::kHangUp)))
+        return failure;
+    // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
+    // the line.
+    MSComm1.waitForOutput(kHangUpDrainMs);
+    // What arrived during the wait would otherwise die with the port.
+    if (MSComm1.hasInput())
+        MSComm1OnComm();
+    MSComm1.close();
+    return {};
+}
+
+Failure SerialLink::Tx1out(const QString &text)
+{
+    const QByteArray bytes = ShiftJis::encode(text);
+    if (Failure failure = MSComm1.output(bytes))
+        return failure;
+    // The pane shows what went out, so a character that had to be sent as "?" shows as "?".
+    Tx1.append(logEntry(m_clock(), ShiftJis::Decoder().decode(bytes)));
+    return {};
+}
+
+void SerialLink::MSComm1OnComm()
+{
+    const QTime time = m_clock();
+    Rx1.append(logEntry(time, m_decoder.decode(MSComm1.input())));
+}
+
+void SerialLink::onDeviceLost(const QString &reason)
+{
+    MSComm1.close();
+    Q_EMIT lineLost(
+        u"COM%1 との接続が切れました（%2）。機器をつなぎ直してから、もう一度発信してください。"_s
+            .arg(MSComm1.commPort())
+            .arg(reason));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "comm_port.h"
+#include "failure.h"
+#include "log_pane.h"
+#include "shift_jis.h"
+
+#include <QObject>
+#include <QTime>
+
+#include <functional>
+
+// The serial link: opens and closes the port, sends commands, and keeps the two traffic panes
+// as its log: what the device sent in `Rx1`, what was sent to it in `Tx1`.
+class SerialLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QTime()>;
+    using FieldText = std::function<QString()>;
+
+    // `portField` gives the port field's text, read each time the port is opened.
+    SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent = nullptr);
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    bool isOpen() const { return MSComm1.isOpen(); }
+
+    // Opens the port that the port field names; does nothing while it is open.
+    [[nodiscard]] Failure init1com();
+    // Hangs up and closes the port; does nothing while it is closed.
+    [[nodiscard]] Failure end1com();
+    // Sends one command line and then logs it.
+    [[nodiscard]] Failure Tx1out(const QString &text);
+
+Q_SIGNALS:
+    // The device went away while the port was open; the port is closed now.
+    void lineLost(const QString &message);
+
+private:
+    void MSComm1OnComm();
+    void onDeviceLost(const QString &reason);
+
+    LogPane &Rx1;
+    LogPane &Tx1;
+    FieldText m_portField;
+    Clock m_clock = [] {
+        return QTime::currentTime();
+    };
+    CommPort MSComm1;
+    ShiftJis::Decoder m_decoder;
+};

@@ -1,0 +1,130 @@
+#include "shift_jis.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <array>
+#include <utility>
+
+namespace ShiftJis {
+namespace {
+
+bool isLeadByte(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
+}
+
+bool isTrailByte(uchar b)
+{
+    return (b >= 0x40 && b <= 0x7e) || (b >= 0x80 && b <= 0xfc);
+}
+
+bool isHalfWidthKatakana(uchar b)
+{
+    return b >= 0xa1 && b <= 0xdf;
+}
+
+// Every two-byte character, looked up by lead and trail byte. The system converter decodes the
+// two-byte range faithfully, but its single bytes swap three ASCII controls (0x1A, 0x1C, 0x7F)
+// and turn undecodable bytes into U+001A, so single bytes are decoded here and only the pairs
+// are taken from it, once.
+class DoubleByteTable
+{
+public:
+    DoubleByteTable()
+    {
+        m_chars.fill(QChar::ReplacementCharacter);
+        for (int lead = 0x81; lead <= 0xfc; ++lead) {
+            if (!isLeadByte(lead))
+                continue;
+            QByteArray pairs;
+            for (int trail = 0x40; trail <= 0xfc; ++trail) {
+                if (isTrailByte(trail))
+                    pairs.append(char(lead)).append(char(trail));
+            }
+            // Each well-formed pair decodes to one character, a substitute where it is unassigned.
+            QStringDecoder decoder("Shift_JIS", QStringConverter::Flag::Stateless);
+            const QString decoded = decoder(pairs);
+            if (decoded.size() != pairs.size() / 2)
+                continue;
+            for (qsizetype i = 0; i < decoded.size(); ++i) {
+                const QChar c = decoded[i];
+                if (c != QChar::ReplacementCharacter && c != u'\x1a')
+                    m_chars[index(lead, uchar(pairs[2 * i + 1]))] = c;
+            }
+        }
+    }
+
+    QChar at(uchar lead, uchar trail) const { return m_chars[index(lead, trail)]; }
+
+private:
+    static size_t index(uchar lead, uchar trail) { return size_t(lead) << 8 | trail; }
+
+    std::array<QChar, 0x10000> m_chars;
+};
+
+const DoubleByteTable &doubleByteTable()
+{
+    static const DoubleByteTable table;
+    return table;
+}
+
+} // namespace
+
+QString Decoder::decode(QByteArrayView bytes)
+{
+    const DoubleByteTable &table = doubleByteTable();
+    QString text;
+    text.reserve(bytes.size() + 1);
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        if (m_pendingLead != 0) {
+            const uchar lead = std::exchange(m_pendingLead, 0);
+            if (isTrailByte(b)) {
+                text.append(table.at(lead, b));
+                continue;
+            }
+            // A lead byte without its trail; the byte after it stands on its own.
+            text.append(QChar::ReplacementCharacter);
+        }
+        if (b < 0x80)
+            text.append(QChar(char16_t(b)));
+        else if (isHalfWidthKatakana(b))
+            text.append(QChar(0xff61 + (b - 0xa1)));
+        else if (isLeadByte(b))
+            m_pendingLead = b;
+        else
+            text.append(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+QByteArray encode(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    QStringEncoder encoder("Shift_JIS", QStringConverter::Flag::Stateless);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes.append(char(c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            // Nothing outside the Basic Multilingual Plane has a Shift_JIS encoding.
+            bytes.append('?');
+            ++i;
+            continue;
+        }
+        const QByteArray encoded = encoder(QStringView(text).sliced(i, 1));
+        if (encoder.hasError() || encoded.isEmpty()) {
+            bytes.append('?');
+            encoder.resetState();
+        } else {
+            bytes.append(encoded);
+        }
+    }
+    return bytes;
+}
+
+} // namespace ShiftJis

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// The device's character set, the Japanese Windows Shift_JIS (windows-31j). ASCII passes
+// unchanged both ways, controls included.
+namespace ShiftJis {
+
+// Decodes a byte stream that arrives in pieces: a character split across two pieces comes out
+// whole with the later one. A byte sequence that does not decode gives one U+FFFD and never
+// swallows the bytes after it.
+class Decoder
+{
+public:
+    QString decode(QByteArrayView bytes);
+
+private:
+    uchar m_pendingLead = 0;
+};
+
+// Text as the device reads it. A character with no encoding is sent as "?".
+QByteArray encode(const QString &text);
+
+} // namespace ShiftJis

@@ -1,0 +1,115 @@
+#include "cid.h"
+
+#include "serial_link.h"
+#include "traffic_pane.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "MS UI Gothic" where it is installed, else a Japanese Gothic that is, so that the captions
+// never render as boxes.
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({u"MS UI Gothic"_s, u"IPAGothic"_s, u"IPAPGothic"_s, u"Noto Sans CJK JP"_s,
+                      u"VL Gothic"_s, u"TakaoGothic"_s});
+    font.setPointSize(9);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+CID::CID(QWidget *parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , Rx1(new TrafficPane(this))
+    , Tx1(new TrafficPane(this))
+    , Tx1Port(new QLineEdit(u"3"_s, this))
+    , Label3(new QLabel(u"COMポート"_s, this))
+    , Tx1Number(new QLineEdit(u"0120-000-000"_s, this))
+    , Label1(new QLabel(u"発信番号"_s, this))
+    , dial1(new QPushButton(u"発信"_s, this))
+    , hang1(new QPushButton(u"停止"_s, this))
+    , m_link(new SerialLink(
+          *Rx1, *Tx1, [this] { return Tx1Port->text(); }, this))
+{
+    setWindowTitle(u"Korvane"_s);
+    setWindowIcon(icon());
+    setFont(windowFont());
+    setFixedSize(twips(6990), twips(3210));
+
+    const std::pair<QWidget *, const char16_t *> names[] = {{Rx1, u"Rx1"},
+                                                            {Tx1, u"Tx1"},
+                                                            {Tx1Port, u"Tx1Port"},
+                                                            {Label3, u"Label3"},
+                                                            {Tx1Number, u"Tx1Number"},
+                                                            {Label1, u"Label1"},
+                                                            {dial1, u"dial1"},
+                                                            {hang1, u"hang1"}};
+    for (const auto &[control, name] : names)
+        control->setObjectName(QString::fromUtf16(name));
+
+    place(Rx1, 90, 105, 3315, 2490);
+    place(Tx1, 3480, 120, 3405, 2490);
+    place(Tx1Port, 120, 2760, 480, 270);
+    place(Label3, 720, 2760, 855, 195);
+    place(Tx1Number, 1680, 2760, 1935, 270);
+    place(Label1, 3720, 2760, 855, 195);
+    place(dial1, 4560, 2760, 1080, 330);
+    place(hang1, 5760, 2760, 1080, 330);
+
+    setTabOrder(Rx1, dial1);
+    setTabOrder(dial1, Tx1Port);
+    setTabOrder(Tx1Port, Tx1);
+    setTabOrder(Tx1, Tx1Number);
+    setTabOrder(Tx1Number, hang1);
+
+    connect(m_link, &SerialLink::lineLost, this, &CID::report);
+}
+
+CID::~CID() = default;
+
+QIcon CID::icon()
+{
+    // The icons live in a static library, whose resources register only on request.
+    Q_INIT_RESOURCE(icons);
+    QIcon icon;
+    icon.addFile(u":/icons/korvane-16.xpm"_s, QSize(16, 16));
+    icon.addFile(u":/icons/korvane-32.xpm"_s, QSize(32, 32));
+    return icon;
+}
+
+void CID::closeEvent(QCloseEvent *event)
+{
+    // The window goes away whatever happens; a failed hang-up can only be told on the console.
+    if (const Failure failure = m_link->end1com())
+        qWarning("%s", qUtf8Printable(*failure));
+    event->accept();
+}
+
+int CID::twips(int length) const
+{
+    return qRound(length * logicalDpiX() / 1440.0);
+}
+
+void CID::place(QWidget *control, int left, int top, int width, int height) const
+{
+    control->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void CID::report(const QString &message)
+{
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

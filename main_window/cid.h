@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SerialLink;
+class TrafficPane;
+
+// The Korvane window: the two traffic panes side by side over one row of controls, the port
+// field, the number field, Dial and Stop. It owns every control and the serial link.
+class CID : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CID(QWidget *parent = nullptr);
+    ~CID() override;
+
+    // A telephone handset at 16 x 16 and 32 x 32.
+    static QIcon icon();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // A length in twips (1/1440 inch) as pixels at the screen's logical resolution.
+    int twips(int length) const;
+    void place(QWidget *control, int left, int top, int width, int height) const;
+    // Shows a failure without holding up the event loop: timers and the port go on meanwhile.
+    void report(const QString &message);
+
+    TrafficPane *Rx1;
+    TrafficPane *Tx1;
+    QLineEdit *Tx1Port;
+    QLabel *Label3;
+    QLineEdit *Tx1Number;
+    QLabel *Label1;
+    QPushButton *dial1;
+    QPushButton *hang1;
+    SerialLink *m_link;
+};

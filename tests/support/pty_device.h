@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <termios.h>
+
+// A pseudo-terminal playing the device: the program under test opens the slave side as its
+// serial port, and the test reads and writes the master side.
+class PtyDevice
+{
+public:
+    PtyDevice();
+    ~PtyDevice();
+    PtyDevice(const PtyDevice &) = delete;
+    PtyDevice &operator=(const PtyDevice &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+
+    // Publishes the device as port `number` in the user's port-link folder.
+    bool publishAs(int number) const;
+
+    bool write(const QByteArray &bytes);
+    // Everything the program has sent so far.
+    QByteArray received();
+    // Runs the event loop until `bytes` has been received or `timeoutMs` has passed.
+    bool waitForReceived(const QByteArray &bytes, int timeoutMs = 5000);
+    // Forgets what has been received so far.
+    void clearReceived();
+
+    // The line settings the program gave its end.
+    termios lineSettings() const;
+
+    // The device goes away: the program's end sees the line hang up.
+    void unplug();
+
+private:
+    void drain();
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+    QByteArray m_received;
+};

@@ -1,0 +1,233 @@
+#include "cid.h"
+#include "port_folder.h"
+#include "pty_device.h"
+#include "serial_link.h"
+#include "traffic_pane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template<typename T = QWidget>
+T *control(const CID &window, const QString &name)
+{
+    T *found = window.findChild<T *>(name);
+    if (!found)
+        qFatal("no control named %s", qPrintable(name));
+    return found;
+}
+
+QString manyLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += u"line %1\r\n"_s.arg(i);
+    return text;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+
+        QTest::newRow("Rx1") << u"Rx1"_s << QRect(90, 105, 3315, 2490);
+        QTest::newRow("Tx1") << u"Tx1"_s << QRect(3480, 120, 3405, 2490);
+        QTest::newRow("Tx1Port") << u"Tx1Port"_s << QRect(120, 2760, 480, 270);
+        QTest::newRow("Label3") << u"Label3"_s << QRect(720, 2760, 855, 195);
+        QTest::newRow("Tx1Number") << u"Tx1Number"_s << QRect(1680, 2760, 1935, 270);
+        QTest::newRow("Label1") << u"Label1"_s << QRect(3720, 2760, 855, 195);
+        QTest::newRow("dial1") << u"dial1"_s << QRect(4560, 2760, 1080, 330);
+        QTest::newRow("hang1") << u"hang1"_s << QRect(5760, 2760, 1080, 330);
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+
+        CID window;
+        const double scale = window.logicalDpiX() / 1440.0;
+        const QRect expected(qRound(twips.x() * scale), qRound(twips.y() * scale),
+                             qRound(twips.width() * scale), qRound(twips.height() * scale));
+        QCOMPARE(control(window, name)->geometry(), expected);
+    }
+
+    void windowAt96Dpi()
+    {
+        CID window;
+        if (window.logicalDpiX() != 96)
+            QSKIP("the screen is not at 96 DPI");
+        QCOMPARE(window.size(), QSize(466, 214));
+        QCOMPARE(control(window, u"dial1"_s)->geometry(), QRect(304, 184, 72, 22));
+    }
+
+    void windowFrame()
+    {
+        CID window;
+        QCOMPARE(window.windowTitle(), u"Korvane"_s);
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        const QList<QSize> sizes = window.windowIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(32, 32)));
+    }
+
+    void initialTexts()
+    {
+        CID window;
+        QCOMPARE(control<QLineEdit>(window, u"Tx1Port"_s)->text(), u"3"_s);
+        QCOMPARE(control<QLineEdit>(window, u"Tx1Number"_s)->text(), u"0120-000-000"_s);
+        QCOMPARE(control<QLabel>(window, u"Label3"_s)->text(), u"COMポート"_s);
+        QCOMPARE(control<QLabel>(window, u"Label1"_s)->text(), u"発信番号"_s);
+        QCOMPARE(control<QPushButton>(window, u"dial1"_s)->text(), u"発信"_s);
+        QCOMPARE(control<QPushButton>(window, u"hang1"_s)->text(), u"停止"_s);
+        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->text(), QString());
+        QCOMPARE(control<TrafficPane>(window, u"Tx1"_s)->text(), QString());
+        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->toPlainText(), QString());
+    }
+
+    void tabOrder()
+    {
+        CID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList order;
+        QWidget *start = control(window, u"Rx1"_s);
+        QWidget *w = start;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                order << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != start);
+        QCOMPARE(order,
+                 (QStringList {u"Rx1"_s, u"dial1"_s, u"Tx1Port"_s, u"Tx1"_s, u"Tx1Number"_s,
+                               u"hang1"_s}));
+    }
+
+    void japaneseFont()
+    {
+        CID window;
+        for (QWidget *w : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            QCOMPARE(w->font().families().value(0), u"MS UI Gothic"_s);
+            QCOMPARE(w->font().pointSize(), 9);
+            QCOMPARE(w->font().weight(), QFont::Normal);
+        }
+        // Whatever family was found renders the captions, not boxes.
+        const QFontMetrics metrics(control(window, u"dial1"_s)->font());
+        for (const QChar c : u"発信停止COMポート発信番号"_s)
+            QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
+    }
+
+    void paneKeepsTheLoggedText()
+    {
+        TrafficPane pane;
+        QVERIFY(pane.isReadOnly());
+        pane.append(u"(10:15:03) RING:"_s);
+        pane.append(u"(10:15:03) OFF\r\n"_s);
+        pane.append(u"(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
+        QCOMPARE(pane.text(),
+                 u"(10:15:03) RING:(10:15:03) OFF\r\n(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
+        // On screen a CR LF is one break, and NUL and ESC are visible.
+        QCOMPARE(pane.toPlainText(),
+                 u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
+
+        pane.clear();
+        QCOMPARE(pane.text(), QString());
+        QCOMPARE(pane.toPlainText(), QString());
+    }
+
+    void paneTypingDoesNothingButCopyWorks()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) RING:OFF\r\n"_s);
+        pane.setFocus();
+        QTest::keyClicks(&pane, u"xyz"_s);
+        QTest::keyClick(&pane, Qt::Key_Backspace);
+        QCOMPARE(pane.text(), u"(10:15:03) RING:OFF\r\n"_s);
+
+        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
+    }
+
+    void paneFollowsOnlyAtTheBottom()
+    {
+        TrafficPane pane;
+        pane.resize(200, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+
+        pane.append(manyLines(200));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bar->maximum() > 0);
+        pane.append(manyLines(10));
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Scrolled up to read: the view stays.
+        bar->setValue(5);
+        pane.append(manyLines(10));
+        QCOMPARE(bar->value(), 5);
+
+        // At the bottom but holding a selection: view and selection stay.
+        bar->setValue(bar->maximum());
+        QTextCursor selection = pane.textCursor();
+        selection.setPosition(0);
+        selection.setPosition(6, QTextCursor::KeepAnchor);
+        pane.setTextCursor(selection);
+        bar->setValue(bar->maximum());
+        const int held = bar->value();
+        pane.append(manyLines(10));
+        QCOMPARE(bar->value(), held);
+        QCOMPARE(pane.textCursor().selectedText(), u"line 0"_s);
+    }
+
+    void closeWithPortOpenHangsUp()
+    {
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        CID window;
+        window.show();
+        QVERIFY(!window.findChild<SerialLink *>()->init1com());
+        QVERIFY(window.close());
+        QCOMPARE(device.received(), QByteArray("/H00\r\n"));
+        QVERIFY(control<TrafficPane>(window, u"Tx1"_s)->text().endsWith(u") /H00\r\n"_s));
+    }
+
+    void closeWithPortClosedSendsNothing()
+    {
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        CID window;
+        window.show();
+        QVERIFY(window.close());
+        QTest::qWait(20);
+        QCOMPARE(device.received(), QByteArray());
+        QCOMPARE(control<TrafficPane>(window, u"Tx1"_s)->text(), QString());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,262 @@
+#include "commands.h"
+#include "port_folder.h"
+#include "port_locator.h"
+#include "pty_device.h"
+#include "serial_link.h"
+#include "traffic_pane.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The link as the window holds it: two panes, a port field, and a clock pinned to 10:15:02.
+struct Rig
+{
+    explicit Rig(const QString &field = u"3"_s)
+        : portField(field)
+    {
+        link.setClock([] { return QTime(10, 15, 2); });
+    }
+
+    PortFolder folder;
+    TrafficPane rx;
+    TrafficPane tx;
+    QString portField;
+    SerialLink link {rx, tx, [this] {
+                         return portField;
+                     }};
+};
+
+double processCpuSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+class TestSerialLink : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openAppliesLineSettings()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+
+        QVERIFY(!rig.link.init1com());
+        QVERIFY(rig.link.isOpen());
+        const termios settings = device.lineSettings();
+        QCOMPARE(cfgetospeed(&settings), speed_t(B38400));
+        QCOMPARE(cfgetispeed(&settings), speed_t(B38400));
+        QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(settings.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
+        // Nothing is sent on opening.
+        QTest::qWait(50);
+        QCOMPARE(device.received(), QByteArray());
+        QCOMPARE(rig.tx.text(), QString());
+    }
+
+    void openWhileOpenKeepsThePort()
+    {
+        Rig rig;
+        PtyDevice first;
+        PtyDevice second;
+        QVERIFY(first.publishAs(3));
+        QVERIFY(second.publishAs(4));
+        QVERIFY(!rig.link.init1com());
+
+        rig.portField = u"4"_s;
+        QVERIFY(!rig.link.init1com());
+        QVERIFY(!rig.link.Tx1out(u"/S\r\n"_s));
+        QVERIFY(first.waitForReceived("/S\r\n"));
+        QCOMPARE(second.received(), QByteArray());
+
+        // The new number counts from the next open on.
+        QVERIFY(!rig.link.end1com());
+        QVERIFY(!rig.link.init1com());
+        QVERIFY(!rig.link.Tx1out(u"/S\r\n"_s));
+        QVERIFY(second.waitForReceived("/S\r\n"));
+    }
+
+    void failedOpen_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("publishDevice");
+        QTest::addColumn<QStringList>("reportMentions");
+
+        const QString folder = u"korvane/ports"_s;
+        QTest::newRow("empty field is port 0")
+            << QString() << false << QStringList {u"COM0"_s, folder};
+        QTest::newRow("letters are port 0") << u"abc"_s << true << QStringList {u"COM0"_s};
+        QTest::newRow("negative") << u"-1"_s << false << QStringList {u"COM-1"_s};
+        QTest::newRow("beyond the fixed numbering")
+            << u"97"_s << false << QStringList {u"COM97"_s, folder};
+        QTest::newRow("too large for a port number")
+            << u"40000"_s << true << QStringList {u"40000"_s};
+        QTest::newRow("missing device")
+            << u"3"_s << false << QStringList {u"COM3"_s, u"/dev/pts/999999"_s, folder};
+    }
+
+    void failedOpen()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, publishDevice);
+        QFETCH(QStringList, reportMentions);
+
+        Rig rig(field);
+        PtyDevice device;
+        if (publishDevice) {
+            QVERIFY(device.publishAs(3));
+        } else {
+            // A link left behind by a device that is gone.
+            QVERIFY(QDir().mkpath(PortLocator::linkFolder()));
+            QVERIFY(QFile::link(u"/dev/pts/999999"_s, PortLocator::linkPath(3)));
+        }
+
+        const Failure failure = rig.link.init1com();
+        QVERIFY(failure);
+        QVERIFY(!rig.link.isOpen());
+        for (const QString &mention : reportMentions)
+            QVERIFY2(failure->contains(mention), qPrintable(*failure));
+        QCOMPARE(rig.rx.text(), QString());
+        QCOMPARE(rig.tx.text(), QString());
+    }
+
+    void portHeldByAnotherLinkIsInUse()
+    {
+        Rig first;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!first.link.init1com());
+
+        TrafficPane rx;
+        TrafficPane tx;
+        SerialLink second(rx, tx, [] { return u"3"_s; });
+        const Failure failure = second.init1com();
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(u"ほかのプログラムが使っています"_s), qPrintable(*failure));
+        QVERIFY2(failure->contains(device.slavePath()), qPrintable(*failure));
+
+        // The first keeps working.
+        QVERIFY(!first.link.Tx1out(u"/S\r\n"_s));
+        QVERIFY(device.waitForReceived("/S\r\n"));
+    }
+
+    void sendWritesThenLogs()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+
+        QVERIFY(!rig.link.Tx1out(Commands::line(Commands::kStatusQuery)));
+        QVERIFY(!rig.link.Tx1out(Commands::dialLine(u"０１２０-€"_s)));
+        QVERIFY(device.waitForReceived("/D,,,"));
+        QVERIFY(device.waitForReceived("\r\n/D,,,\x82\x4f\x82\x50\x82\x51\x82\x4f-?\r\n"));
+        QCOMPARE(device.received(),
+                 QByteArray("/S\r\n/D,,,\x82\x4f\x82\x50\x82\x51\x82\x4f-?\r\n"));
+        // The pane shows what went out: the euro sign had no encoding.
+        QCOMPARE(rig.tx.text(), u"(10:15:02) /S\r\n(10:15:02) /D,,,０１２０-?\r\n"_s);
+        QCOMPARE(rig.rx.text(), QString());
+    }
+
+    void sendOnClosedPortFailsAndLogsNothing()
+    {
+        Rig rig;
+        const Failure failure = rig.link.Tx1out(u"/S\r\n"_s);
+        QVERIFY(failure);
+        QCOMPARE(rig.tx.text(), QString());
+    }
+
+    void eachArrivalIsOneEntry()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+
+        const QList<QByteArray> arrivals = {"RING:", "OFF", "\x94", "\xad\x90\x4d\r\n"};
+        for (const QByteArray &arrival : arrivals) {
+            const qsizetype before = rig.rx.text().size();
+            QVERIFY(device.write(arrival));
+            QVERIFY(QTest::qWaitFor([&] { return rig.rx.text().size() > before; }));
+        }
+        // The first half of 発 waits for the second one, in the entry after it.
+        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:(10:15:02) OFF(10:15:02) (10:15:02) 発信\r\n"_s);
+        QCOMPARE(rig.tx.text(), QString());
+    }
+
+    void closeHangsUpOnce()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+
+        QVERIFY(!rig.link.end1com());
+        QVERIFY(!rig.link.isOpen());
+        QVERIFY(!rig.link.end1com());
+        // Read only after the port is closed: the hang-up must have reached the line already.
+        QCOMPARE(device.received(), QByteArray("/H00\r\n"));
+        QCOMPARE(rig.tx.text(), u"(10:15:02) /H00\r\n"_s);
+    }
+
+    void closeWithoutOpenSendsNothing()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.end1com());
+        QCOMPARE(device.received(), QByteArray());
+        QCOMPARE(rig.tx.text(), QString());
+    }
+
+    void deviceGoneClosesOnceAndStaysIdle()
+    {
+        Rig rig;
+        QSignalSpy lost(&rig.link, &SerialLink::lineLost);
+        {
+            PtyDevice device;
+            QVERIFY(device.publishAs(3));
+            QVERIFY(!rig.link.init1com());
+            QVERIFY(device.write("RING:OFF"));
+            QVERIFY(QTest::qWaitFor([&] { return rig.rx.text().contains(u"RING:OFF"_s); }));
+            device.unplug();
+            QVERIFY(lost.wait(2000));
+        }
+        QVERIFY(!rig.link.isOpen());
+        QVERIFY2(lost.first().first().toString().contains(u"COM3"_s),
+                 qPrintable(lost.first().first().toString()));
+        // The notification that reported the loss is one entry with no text after its prefix.
+        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
+
+        const double cpuBefore = processCpuSeconds();
+        QTest::qWait(1000);
+        QVERIFY2(processCpuSeconds() - cpuBefore < 0.2, "busy while the device is gone");
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
+        // Nothing goes out, and nothing pretends to.
+        QVERIFY(!rig.link.end1com());
+        QCOMPARE(rig.tx.text(), QString());
+
+        // A new device behind the same number opens afresh.
+        PtyDevice replugged;
+        QVERIFY(replugged.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+        QVERIFY(!rig.link.Tx1out(u"/S\r\n"_s));
+        QVERIFY(replugged.waitForReceived("/S\r\n"));
+    }
+};
+
+QTEST_MAIN(TestSerialLink)
+#include "tst_serial_link.moc"
