@@ -1,5 +1,6 @@
 #include "cid.h"
 
+#include "dial_sequencer.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
 
@@ -41,6 +42,8 @@ CID::CID(QWidget *parent)
     , hang1(new QPushButton(u"停止"_s, this))
     , m_link(new SerialLink(
           *Rx1, *Tx1, [this] { return Tx1Port->text(); }, this))
+    , m_sequencer(new DialSequencer(
+          *m_link, *Rx1, [this] { return Tx1Number->text(); }, this))
 {
     setWindowTitle(u"Korvane"_s);
     setWindowIcon(icon());
@@ -73,7 +76,12 @@ CID::CID(QWidget *parent)
     setTabOrder(Tx1, Tx1Number);
     setTabOrder(Tx1Number, hang1);
 
+    connect(dial1, &QPushButton::clicked, m_sequencer, &DialSequencer::dial1Click);
+    connect(hang1, &QPushButton::clicked, m_sequencer, &DialSequencer::hang1Click);
+    connect(m_sequencer, &DialSequencer::failed, this, &CID::report);
     connect(m_link, &SerialLink::lineLost, this, &CID::report);
+
+    m_sequencer->load();
 }
 
 CID::~CID() = default;
@@ -93,6 +101,7 @@ void CID::closeEvent(QCloseEvent *event)
     // The window goes away whatever happens; a failed hang-up can only be told on the console.
     if (const Failure failure = m_link->end1com())
         qWarning("%s", qUtf8Printable(*failure));
+    m_sequencer->end();
     event->accept();
 }
 

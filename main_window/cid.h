@@ -5,12 +5,14 @@
 
 class QLabel;
 class QLineEdit;
+class DialSequencer;
 class QPushButton;
 class SerialLink;
 class TrafficPane;
 
 // The Korvane window: the two traffic panes side by side over one row of controls, the port
-// field, the number field, Dial and Stop. It owns every control and the serial link.
+// field, the number field, Dial and Stop. It owns every control, the serial link and the dial
+// sequence, and hands each event to the one that handles it.
 class CID : public QWidget
 {
     Q_OBJECT
@@ -41,4 +43,5 @@ private:
     QPushButton *dial1;
     QPushButton *hang1;
     SerialLink *m_link;
+    DialSequencer *m_sequencer;
 };

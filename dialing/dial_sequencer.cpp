@@ -1,0 +1,81 @@
+#include "dial_sequencer.h"
+
+#include "commands.h"
+#include "serial_link.h"
+
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kStatusPollMs = 2000;
+constexpr int kIdleWatchMs = 100;
+
+} // namespace
+
+DialSequencer::DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberField, QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+    , Rx1(rx1)
+    , m_numberField(std::move(numberField))
+{
+    Timer1.setObjectName(u"Timer1"_s);
+    Timer11.setObjectName(u"Timer11"_s);
+    // Dialling may follow the second marker by one watch period and no more.
+    Timer1.setTimerType(Qt::PreciseTimer);
+    Timer11.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &DialSequencer::Timer1Timer);
+    connect(&Timer11, &QTimer::timeout, this, &DialSequencer::Timer11Timer);
+}
+
+void DialSequencer::load()
+{
+    Timer1.setInterval(kStatusPollMs);
+    Timer11.setInterval(kIdleWatchMs);
+    Timer1.stop();
+    Timer11.stop();
+}
+
+void DialSequencer::dial1Click()
+{
+    Rx1.clear();
+    if (const Failure failure = m_link.init1com()) {
+        Q_EMIT failed(*failure);
+        return;
+    }
+    Timer1.start();
+    Timer11.start();
+}
+
+void DialSequencer::hang1Click()
+{
+    if (const Failure failure = m_link.end1com())
+        Q_EMIT failed(*failure);
+}
+
+void DialSequencer::end()
+{
+    Timer1.stop();
+    Timer11.stop();
+}
+
+// Both ticks skip a failing step without a word and go on with the next: with the port closed
+// under a running sequence, the writes fail every time and that is expected.
+void DialSequencer::Timer1Timer()
+{
+    Rx1.clear();
+    std::ignore = m_link.Tx1out(Commands::line(Commands::kStatusQuery));
+}
+
+void DialSequencer::Timer11Timer()
+{
+    const bool idle
+        = Rx1.text().contains(Commands::kRingOff) && Rx1.text().contains(Commands::kDialOff);
+    if (!idle)
+        return;
+    std::ignore = m_link.Tx1out(Commands::line(Commands::kPreDial));
+    std::ignore = m_link.Tx1out(Commands::dialLine(m_numberField()));
+    Timer1.stop();
+    Timer11.stop();
+}

@@ -1,0 +1,270 @@
+#include "commands.h"
+#include "dial_sequencer.h"
+#include "port_folder.h"
+#include "pty_device.h"
+#include "serial_link.h"
+#include "traffic_pane.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class State { Idle, Polling, PollingWithoutPort, Dialled };
+enum class Event { DialOpens, DialFails, Stop, StatusPoll, IdleWatch };
+
+// The sequence as the window holds it, on a pty device published as COM3, with the clock pinned
+// to 10:15:02. The handlers are driven directly: nothing here runs the event loop between a step
+// and its check, so no real tick can interfere.
+struct Rig
+{
+    Rig()
+    {
+        device.publishAs(3);
+        link.setClock([] { return QTime(10, 15, 2); });
+        sequencer.load();
+    }
+
+    bool timer(const char16_t *name) const
+    {
+        return sequencer.findChild<QTimer *>(QString::fromUtf16(name))->isActive();
+    }
+    bool timersOn() const { return timer(u"Timer1") && timer(u"Timer11"); }
+    bool timersOff() const { return !timer(u"Timer1") && !timer(u"Timer11"); }
+
+    void enter(State state)
+    {
+        if (state == State::Idle)
+            return;
+        sequencer.dial1Click();
+        if (state == State::PollingWithoutPort)
+            sequencer.hang1Click();
+        if (state == State::Dialled) {
+            rx.append(u"(10:15:02) RING:OFF DIAL:OFF\r\n"_s);
+            sequencer.Timer11Timer();
+        }
+    }
+
+    PortFolder folder;
+    PtyDevice device;
+    TrafficPane rx;
+    TrafficPane tx;
+    QString portField = u"3"_s;
+    QString numberField = u"0120-000-000"_s;
+    SerialLink link {rx, tx, [this] {
+                         return portField;
+                     }};
+    DialSequencer sequencer {link, rx, [this] {
+                                 return numberField;
+                             }};
+};
+
+} // namespace
+
+class TestDialSequencer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loadLeavesTimersOffWithTheirPeriods()
+    {
+        Rig rig;
+        QVERIFY(rig.timersOff());
+        QCOMPARE(rig.sequencer.findChild<QTimer *>(u"Timer1"_s)->interval(), 2000);
+        QCOMPARE(rig.sequencer.findChild<QTimer *>(u"Timer11"_s)->interval(), 100);
+        QVERIFY(!rig.link.isOpen());
+    }
+
+    void stateTable_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<Event>("event");
+        QTest::addColumn<bool>("timersOn");
+        QTest::addColumn<bool>("portOpen");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("rxEmptied");
+
+        const QByteArray none;
+        const QByteArray hangUp("/H00\r\n");
+        const QByteArray dialled("/H11\r\n/D,,,0120-000-000\r\n");
+        const State idle = State::Idle, polling = State::Polling,
+                    withoutPort = State::PollingWithoutPort, dialledState = State::Dialled;
+
+        QTest::newRow("idle, Dial, open succeeds")
+            << idle << Event::DialOpens << true << true << none << true;
+        QTest::newRow("idle, Dial, open fails")
+            << idle << Event::DialFails << false << false << none << true;
+        QTest::newRow("idle, Stop") << idle << Event::Stop << false << false << none << false;
+        QTest::newRow("polling, markers at a watch tick")
+            << polling << Event::IdleWatch << false << true << dialled << false;
+        QTest::newRow("polling, status poll")
+            << polling << Event::StatusPoll << true << true << QByteArray("/S\r\n") << true;
+        QTest::newRow("polling, Stop")
+            << polling << Event::Stop << true << false << hangUp << false;
+        QTest::newRow("polling, Dial")
+            << polling << Event::DialOpens << true << true << none << true;
+        QTest::newRow("polling without port, status poll")
+            << withoutPort << Event::StatusPoll << true << false << none << true;
+        QTest::newRow("polling without port, markers at a watch tick")
+            << withoutPort << Event::IdleWatch << false << false << none << false;
+        QTest::newRow("polling without port, Dial, open succeeds")
+            << withoutPort << Event::DialOpens << true << true << none << true;
+        QTest::newRow("polling without port, Dial, open fails")
+            << withoutPort << Event::DialFails << true << false << none << true;
+        QTest::newRow("polling without port, Stop")
+            << withoutPort << Event::Stop << true << false << none << false;
+        QTest::newRow("dialled, Stop")
+            << dialledState << Event::Stop << false << false << hangUp << false;
+        QTest::newRow("dialled, Dial")
+            << dialledState << Event::DialOpens << true << true << none << true;
+    }
+
+    void stateTable()
+    {
+        QFETCH(State, state);
+        QFETCH(Event, event);
+        QFETCH(bool, timersOn);
+        QFETCH(bool, portOpen);
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, rxEmptied);
+
+        Rig rig;
+        QSignalSpy failures(&rig.sequencer, &DialSequencer::failed);
+        rig.enter(state);
+        rig.device.clearReceived();
+        const QString txBefore = rig.tx.text();
+        // Stale text holding both markers, as a pane may hold it when the event comes.
+        rig.rx.append(u"(10:15:01) RING:OFF DIAL:OFF\r\n"_s);
+        const QString rxBefore = rig.rx.text();
+
+        switch (event) {
+        case Event::DialOpens:
+            rig.sequencer.dial1Click();
+            break;
+        case Event::DialFails:
+            rig.portField = u"0"_s;
+            rig.sequencer.dial1Click();
+            break;
+        case Event::Stop:
+            rig.sequencer.hang1Click();
+            break;
+        case Event::StatusPoll:
+            rig.sequencer.Timer1Timer();
+            break;
+        case Event::IdleWatch:
+            rig.sequencer.Timer11Timer();
+            break;
+        }
+
+        QCOMPARE(timersOn ? rig.timersOn() : rig.timersOff(), true);
+        QCOMPARE(rig.link.isOpen(), portOpen);
+        QCOMPARE(rig.device.received(), sent);
+        // Everything sent is logged, and nothing else.
+        QString logged;
+        for (const QByteArray &line : sent.split('\n')) {
+            if (!line.isEmpty())
+                logged += u"(10:15:02) "_s + QString::fromLatin1(line) + u'\n';
+        }
+        QCOMPARE(rig.tx.text(), txBefore + logged);
+        QCOMPARE(rig.rx.text(), rxEmptied ? QString() : rxBefore);
+        // Only a failed Dial is reported, once.
+        QCOMPARE(failures.size(), event == Event::DialFails ? 1 : 0);
+    }
+
+    void dialWhilePollingKeepsThePortItHas()
+    {
+        Rig rig;
+        PtyDevice other;
+        QVERIFY(other.publishAs(4));
+        rig.sequencer.dial1Click();
+        rig.portField = u"4"_s;
+        rig.sequencer.dial1Click();
+        rig.sequencer.Timer1Timer();
+        QCOMPARE(rig.device.received(), QByteArray("/S\r\n"));
+        QCOMPARE(other.received(), QByteArray());
+    }
+
+    void dialWithoutPortReopensWithTheCurrentField()
+    {
+        Rig rig;
+        PtyDevice other;
+        QVERIFY(other.publishAs(4));
+        rig.enter(State::PollingWithoutPort);
+        rig.portField = u"4"_s;
+        rig.sequencer.dial1Click();
+        rig.sequencer.Timer1Timer();
+        QCOMPARE(other.received(), QByteArray("/S\r\n"));
+    }
+
+    void dialCommandCarriesTheFieldAsItIsThen_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("as typed") << u" 03-1234 #5 "_s << QByteArray("/D,,, 03-1234 #5 \r\n");
+        QTest::newRow("empty") << QString() << QByteArray("/D,,,\r\n");
+        QTest::newRow("full-width digits") << u"０３"_s << QByteArray("/D,,,\x82\x4f\x82\x52\r\n");
+    }
+
+    void dialCommandCarriesTheFieldAsItIsThen()
+    {
+        QFETCH(QString, number);
+        QFETCH(QByteArray, line);
+
+        Rig rig;
+        rig.sequencer.dial1Click();
+        rig.rx.append(u"(10:15:02) RING:OFF DIAL:OFF"_s);
+        // The field is read when dialling, not when Dial was pressed.
+        rig.numberField = number;
+        rig.sequencer.Timer11Timer();
+        QCOMPARE(rig.device.received(), "/H11\r\n" + line);
+    }
+
+    void markers_data()
+    {
+        QTest::addColumn<QString>("paneText");
+        QTest::addColumn<bool>("dials");
+
+        QTest::newRow("in one line among other text")
+            << u"(10:15:02) STATUS LINE1 RING:OFF DIAL:OFF READY\r\n"_s << true;
+        QTest::newRow("in two entries, either order")
+            << u"(10:15:02) DIAL:OFF\r\n(10:15:02) RING:OFF\r\n"_s << true;
+        QTest::newRow("lower case is no marker") << u"(10:15:02) ring:off DIAL:OFF"_s << false;
+        QTest::newRow("only one of them, again and again")
+            << u"(10:15:02) DIAL:OFF DIAL:OFF(10:15:02) DIAL:OFF"_s << false;
+        QTest::newRow("split by a time prefix")
+            << u"(10:15:02) RING:OF(10:15:02) F DIAL:OFF"_s << false;
+        QTest::newRow("behind a NUL") << u"(10:15:02) \0RING:OFF\0DIAL:OFF"_s << true;
+    }
+
+    void markers()
+    {
+        QFETCH(QString, paneText);
+        QFETCH(bool, dials);
+
+        Rig rig;
+        rig.sequencer.dial1Click();
+        rig.rx.append(paneText);
+        rig.sequencer.Timer11Timer();
+        QCOMPARE(rig.device.received().contains("/H11\r\n/D,,,"), dials);
+        QCOMPARE(rig.timersOff(), dials);
+    }
+
+    void stopAfterTheDeviceWentAwayIsQuiet()
+    {
+        Rig rig;
+        QSignalSpy failures(&rig.sequencer, &DialSequencer::failed);
+        rig.sequencer.dial1Click();
+        rig.device.unplug();
+        QVERIFY(QTest::qWaitFor([&] { return !rig.link.isOpen(); }));
+        // The port went with the device: Stop has nothing to do and nothing to report.
+        rig.sequencer.hang1Click();
+        QCOMPARE(failures.size(), 0);
+        QVERIFY(rig.timersOn());
+    }
+};
+
+QTEST_MAIN(TestDialSequencer)
+#include "tst_dial_sequencer.moc"

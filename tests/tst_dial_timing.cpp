@@ -1,0 +1,126 @@
+#include "cid.h"
+#include "port_folder.h"
+#include "pty_device.h"
+#include "traffic_pane.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kIdleStatus("STATUS RING:OFF DIAL:OFF\r\n");
+const QByteArray kDialled("/H11\r\n/D,,,0120-000-000\r\n");
+
+// The real window on a pty device published as COM3, driven by real clicks and real timers.
+struct Rig
+{
+    Rig()
+    {
+        device.publishAs(3);
+        window.show();
+    }
+
+    void click(const char16_t *button)
+    {
+        QTest::mouseClick(window.findChild<QPushButton *>(QString::fromUtf16(button)),
+                          Qt::LeftButton);
+    }
+    QString rx() const { return window.findChild<TrafficPane *>(u"Rx1"_s)->text(); }
+
+    PortFolder folder;
+    PtyDevice device;
+    CID window;
+};
+
+} // namespace
+
+class TestDialTiming : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answeredPollDialsOnce()
+    {
+        Rig rig;
+        QElapsedTimer clock;
+        rig.click(u"dial1");
+        clock.start();
+
+        QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
+        const qint64 polledAt = clock.elapsed();
+        QVERIFY2(polledAt >= 1900 && polledAt <= 3000, qPrintable(QString::number(polledAt)));
+
+        QVERIFY(rig.device.write(kIdleStatus));
+        QElapsedTimer answer;
+        answer.start();
+        QVERIFY(rig.device.waitForReceived(kDialled, 2000));
+        // One idle-watch period, with room for a loaded machine.
+        QVERIFY2(answer.elapsed() <= 400, qPrintable(QString::number(answer.elapsed())));
+
+        // The sequence is over: no further poll.
+        QTest::qWait(2500);
+        QCOMPARE(rig.device.received(), "/S\r\n" + kDialled);
+    }
+
+    void markersSentUnaskedDialBeforeAnyPoll()
+    {
+        Rig rig;
+        rig.click(u"dial1");
+        QVERIFY(rig.device.write(kIdleStatus));
+        QVERIFY(rig.device.waitForReceived(kDialled, 1500));
+        QCOMPARE(rig.device.received(), kDialled);
+    }
+
+    void markersStraddlingAPollNeverDial()
+    {
+        Rig rig;
+        rig.click(u"dial1");
+        const QList<QByteArray> answers
+            = {"STATUS RING:OFF\r\n", "STATUS DIAL:OFF\r\n", "STATUS RING:OFF\r\n"};
+        for (qsizetype poll = 1; poll <= answers.size(); ++poll) {
+            QVERIFY(QTest::qWaitFor([&] { return rig.device.received().count("/S\r\n") == poll; },
+                                    3000));
+            QVERIFY(rig.device.write(answers[poll - 1]));
+        }
+        QTest::qWait(300);
+        QVERIFY(!rig.device.received().contains("/H11"));
+    }
+
+    void stopWhilePollingHangsUpOnceAndPollsNoMore()
+    {
+        Rig rig;
+        rig.click(u"dial1");
+        QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
+        QVERIFY(rig.device.write("STATUS RING:ON DIAL:OFF\r\n"));
+        QVERIFY(QTest::qWaitFor([&] { return rig.rx().contains(u"RING:ON"_s); }));
+        rig.click(u"hang1");
+        QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
+
+        // The poll runs on without a port: it empties the receive pane and sends nothing.
+        QVERIFY(QTest::qWaitFor([&] { return rig.rx().isEmpty(); }, 3000));
+        QTest::qWait(2200);
+        QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
+
+        rig.click(u"dial1");
+        QVERIFY(rig.device.waitForReceived("/H00\r\n/S\r\n", 4000));
+    }
+
+    void closingWhilePollingHangsUpAndEndsTheTicks()
+    {
+        Rig rig;
+        rig.click(u"dial1");
+        QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
+        QVERIFY(rig.window.close());
+        QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
+        const QString tx = rig.window.findChild<TrafficPane *>(u"Tx1"_s)->text();
+        QTest::qWait(2500);
+        QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
+        QCOMPARE(rig.window.findChild<TrafficPane *>(u"Tx1"_s)->text(), tx);
+    }
+};
+
+QTEST_MAIN(TestDialTiming)
+#include "tst_dial_timing.moc"
