@@ -6,10 +6,13 @@
 #include "traffic_pane.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <ctime>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +41,18 @@ double processCpuSeconds()
     timespec t {};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs the port probe on port 3 in a process of its own, behind `prefix` (a command that runs
+// it as another user, say), and returns what it printed.
+QString runProbe(QStringList prefix)
+{
+    QProcess probe;
+    prefix << QStringLiteral(PORT_PROBE) << u"3"_s;
+    probe.start(prefix.takeFirst(), prefix);
+    if (!probe.waitForFinished(10000))
+        return u"probe did not finish"_s;
+    return QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
 }
 
 } // namespace
@@ -152,6 +167,45 @@ private Q_SLOTS:
         QVERIFY(device.waitForReceived("/S\r\n"));
     }
 
+    void anotherProcessFindsThePortInUse()
+    {
+        Rig first;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!first.link.init1com());
+
+        const QString report = runProbe({});
+        QVERIFY2(report.contains(u"ほかのプログラムが使っています"_s), qPrintable(report));
+        QVERIFY(!first.link.Tx1out(u"/S\r\n"_s));
+        QVERIFY(device.waitForReceived("/S\r\n"));
+    }
+
+    void deniedDeviceNamesTheDialoutGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("opening as another user needs root");
+        if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
+            QSKIP("setpriv is not installed");
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        // The pty is root's and the tty group's, like a serial device is root's and dialout's.
+        const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+        for (QString dir = PortLocator::linkFolder(); dir.startsWith(config);
+             dir = QFileInfo(dir).path()) {
+            QVERIFY(QFile::setPermissions(dir,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                              | QFileDevice::ExeOther));
+        }
+
+        const QString report = runProbe(
+            {u"setpriv"_s, u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s});
+        QVERIFY2(report.contains(u"権限がありません"_s), qPrintable(report));
+        QVERIFY2(report.contains(u"dialout"_s), qPrintable(report));
+        QVERIFY2(report.contains(device.slavePath()), qPrintable(report));
+    }
+
     void sendWritesThenLogs()
     {
         Rig rig;
@@ -221,8 +275,17 @@ private Q_SLOTS:
         QCOMPARE(rig.tx.text(), QString());
     }
 
+    void deviceGoneClosesOnceAndStaysIdle_data()
+    {
+        QTest::addColumn<bool>("endOfFile");
+        QTest::newRow("far end closed") << false;
+        QTest::newRow("line hung up, reads end of file") << true;
+    }
+
     void deviceGoneClosesOnceAndStaysIdle()
     {
+        QFETCH(bool, endOfFile);
+
         Rig rig;
         QSignalSpy lost(&rig.link, &SerialLink::lineLost);
         {
@@ -231,7 +294,10 @@ private Q_SLOTS:
             QVERIFY(!rig.link.init1com());
             QVERIFY(device.write("RING:OFF"));
             QVERIFY(QTest::qWaitFor([&] { return rig.rx.text().contains(u"RING:OFF"_s); }));
-            device.unplug();
+            if (!endOfFile)
+                device.unplug();
+            else if (!device.hangUp())
+                QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
             QVERIFY(lost.wait(2000));
         }
         QVERIFY(!rig.link.isOpen());

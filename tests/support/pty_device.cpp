@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 PtyDevice::PtyDevice()
@@ -93,6 +94,11 @@ void PtyDevice::unplug()
         return;
     ::close(m_master);
     m_master = -1;
+}
+
+bool PtyDevice::hangUp()
+{
+    return ::ioctl(m_slave, TIOCVHANGUP) == 0;
 }
 
 void PtyDevice::drain()

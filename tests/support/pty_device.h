@@ -34,6 +34,9 @@ public:
 
     // The device goes away: the program's end sees the line hang up.
     void unplug();
+    // The line hangs up the way an unplugged USB adapter does: every open end of the tty reads
+    // end of file from now on. Needs CAP_SYS_ADMIN.
+    bool hangUp();
 
 private:
     void drain();
