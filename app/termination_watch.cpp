@@ -1,0 +1,66 @@
+#include "termination_watch.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The two ends of the socket pair: the handler writes to [0], the loop reads [1].
+int signalSocket[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const int savedErrno = errno;
+    const char byte = char(number);
+    // Async-signal-safe; a full socket already holds a wake-up, so a lost byte costs nothing.
+    [[maybe_unused]] const ssize_t written = ::write(signalSocket[0], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+TerminationWatch::TerminationWatch(QObject *parent)
+    : QObject(parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0) {
+        qWarning("TerminationWatch: no socket pair (%s); signals end Korvane without hanging up",
+                 strerror(errno));
+        return;
+    }
+    m_notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationWatch::onSignalled);
+
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : kSignals)
+        ::sigaction(number, &action, nullptr);
+}
+
+TerminationWatch::~TerminationWatch()
+{
+    if (!m_notifier)
+        return;
+    for (const int number : kSignals)
+        ::signal(number, SIG_DFL);
+    ::close(signalSocket[0]);
+    ::close(signalSocket[1]);
+    signalSocket[0] = signalSocket[1] = -1;
+}
+
+void TerminationWatch::onSignalled()
+{
+    char bytes[16];
+    while (::read(signalSocket[1], bytes, sizeof bytes) > 0) { }
+    Q_EMIT terminationRequested();
+}
