@@ -16,6 +16,8 @@ public:
     PtyDevice &operator=(const PtyDevice &) = delete;
 
     bool isValid() const { return m_master >= 0; }
+    // The master side, non-blocking, for a test that plays the device from a thread of its own.
+    int masterDescriptor() const { return m_master; }
     QString slavePath() const { return m_slavePath; }
 
     // Publishes the device as port `number` in the user's port-link folder.

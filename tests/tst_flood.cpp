@@ -1,0 +1,271 @@
+// A device that streams as fast as a pseudo-terminal allows, with every kind of byte, into the
+// real window: nothing lost or invented, nothing frozen, and Stop still heard.
+#include "cid.h"
+#include "port_folder.h"
+#include "pty_device.h"
+#include "serial_link.h"
+#include "shift_jis.h"
+#include "traffic_pane.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString kPrefix = u"(10:15:02) "_s;
+
+enum class Pattern { Lines, EndlessLine, EveryByte, Controls, BrokenShiftJis, SplitLineEnds };
+
+// The next piece of the stream, of a random size, so that arrivals cut it anywhere.
+QByteArray nextPiece(Pattern pattern, QRandomGenerator &random)
+{
+    const int size = int(random.bounded(1, 4097));
+    QByteArray piece;
+    piece.reserve(size + 8);
+    while (piece.size() < size) {
+        switch (pattern) {
+        case Pattern::Lines:
+            piece += "STATUS RING:ON DIAL:OFF 発信 line of text\r\n";
+            break;
+        case Pattern::EndlessLine:
+            piece += "ABCDEFGHIJ RING:ON ";
+            break;
+        case Pattern::EveryByte:
+            piece += char(random.bounded(256));
+            break;
+        case Pattern::Controls:
+            piece += char(random.bounded(0x20));
+            piece += 'x';
+            break;
+        case Pattern::BrokenShiftJis: {
+            static const QByteArray pieces[]
+                = {"\x81", "\x94\xad", "\x85\x40", "\xfd", "\x81 ", "\xe0", "\xa0", "A"};
+            piece += pieces[random.bounded(8)];
+            break;
+        }
+        case Pattern::SplitLineEnds:
+            piece += random.bounded(2) ? "ab\r" : "\ncd\r\n";
+            break;
+        }
+    }
+    return piece;
+}
+
+// Plays the device from a thread of its own: writes `pattern` for `seconds`, and meanwhile reads
+// what the program sends, noting when a hang-up arrives.
+class Flood
+{
+public:
+    Flood(int descriptor, Pattern pattern, int seconds)
+        : m_thread([=, this] { run(descriptor, pattern, seconds); })
+    { }
+    ~Flood() { m_thread.join(); }
+
+    bool finished() const { return m_finished; }
+    // Valid once finished().
+    const QByteArray &sent() const { return m_sent; }
+    const QByteArray &received() const { return m_received; }
+    Clock::time_point hangUpAt() const { return m_hangUpAt; }
+
+private:
+    void run(int descriptor, Pattern pattern, int seconds)
+    {
+        QRandomGenerator random(quint32(pattern) + 1);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+        QByteArray piece;
+        qsizetype written = 0;
+        while (Clock::now() < end) {
+            if (written == piece.size()) {
+                piece = nextPiece(pattern, random);
+                written = 0;
+            }
+            pollfd fd {descriptor, POLLIN | POLLOUT, 0};
+            if (::poll(&fd, 1, 50) <= 0)
+                continue;
+            if (fd.revents & POLLIN)
+                readReplies(descriptor);
+            if (fd.revents & POLLOUT) {
+                const ssize_t n = ::write(descriptor, piece.constData() + written,
+                                          size_t(piece.size() - written));
+                if (n > 0) {
+                    m_sent.append(piece.constData() + written, n);
+                    written += n;
+                }
+            }
+        }
+        // Replies that come after the stream ends, such as a late hang-up.
+        const Clock::time_point grace = Clock::now() + std::chrono::seconds(2);
+        while (!m_received.contains("/H00\r\n") && Clock::now() < grace) {
+            pollfd fd {descriptor, POLLIN, 0};
+            if (::poll(&fd, 1, 50) > 0)
+                readReplies(descriptor);
+        }
+        m_finished = true;
+    }
+
+    void readReplies(int descriptor)
+    {
+        char buffer[256];
+        const ssize_t n = ::read(descriptor, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        m_received.append(buffer, n);
+        if (m_hangUpAt == Clock::time_point() && m_received.contains("/H00\r\n"))
+            m_hangUpAt = Clock::now();
+    }
+
+    QByteArray m_sent;
+    QByteArray m_received;
+    Clock::time_point m_hangUpAt;
+    std::atomic<bool> m_finished = false;
+    std::thread m_thread;
+};
+
+qint64 residentBytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+// How late the event loop runs a 20 ms timer, at worst, while it lives.
+class LoopLatency
+{
+public:
+    LoopLatency()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_worst = std::max(m_worst, m_sinceTick.restart() - 20); });
+        m_sinceTick.start();
+        m_timer.start(20);
+    }
+    qint64 worstMs() const { return m_worst; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_worst = 0;
+};
+
+struct Rig
+{
+    Rig()
+    {
+        device.publishAs(3);
+        window.show();
+        link()->setClock([] { return QTime(10, 15, 2); });
+    }
+    SerialLink *link() const { return window.findChild<SerialLink *>(); }
+    TrafficPane *rx() const { return window.findChild<TrafficPane *>(u"Rx1"_s); }
+
+    PortFolder folder;
+    PtyDevice device;
+    CID window;
+};
+
+} // namespace
+
+class TestFlood : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyByteIsAccountedFor_data()
+    {
+        QTest::addColumn<Pattern>("pattern");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("every byte value") << Pattern::EveryByte << 10;
+        QTest::newRow("one endless line") << Pattern::EndlessLine << 10;
+        QTest::newRow("lines") << Pattern::Lines << 3;
+        QTest::newRow("NULs and controls") << Pattern::Controls << 3;
+        QTest::newRow("invalid and truncated Shift_JIS") << Pattern::BrokenShiftJis << 3;
+        QTest::newRow("CR LF split across arrivals") << Pattern::SplitLineEnds << 3;
+    }
+
+    void everyByteIsAccountedFor()
+    {
+        QFETCH(Pattern, pattern);
+        QFETCH(int, seconds);
+
+        Rig rig;
+        QVERIFY(!rig.link()->init1com());
+        const qint64 residentBefore = residentBytes();
+        LoopLatency latency;
+        Flood flood(rig.device.masterDescriptor(), pattern, seconds);
+        QVERIFY(QTest::qWaitFor([&] { return flood.finished(); }, (seconds + 30) * 1000));
+
+        // Everything written is read and logged, in order, behind its prefixes.
+        const QString expected = ShiftJis::Decoder().decode(flood.sent());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return rig.rx()->text().size() - rig.rx()->text().count(kPrefix) * kPrefix.size()
+                    >= expected.size() - expected.count(kPrefix) * kPrefix.size();
+            },
+            30000));
+        QString shown = rig.rx()->text();
+        QString sent = expected;
+        QCOMPARE(shown.remove(kPrefix), sent.remove(kPrefix));
+
+        const qint64 kept = rig.rx()->text().size() * qint64(sizeof(QChar));
+        qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%lld MB for %lld MB "
+              "of text",
+              qint64(flood.sent().size()), seconds, latency.worstMs(),
+              (residentBytes() - residentBefore) >> 20, kept >> 20);
+        QVERIFY(flood.sent().size() > 0);
+    }
+
+    void stopIsHeardDuringAFlood_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("停止") << false;
+        QTest::newRow("window close") << true;
+    }
+
+    void stopIsHeardDuringAFlood()
+    {
+        QFETCH(bool, closeWindow);
+
+        Rig rig;
+        QVERIFY(!rig.link()->init1com());
+        Flood flood(rig.device.masterDescriptor(), Pattern::EveryByte, 4);
+        Clock::time_point requestedAt;
+        Clock::time_point handledAt;
+        requestedAt = Clock::now() + std::chrono::seconds(1);
+        QTimer::singleShot(1000, Qt::PreciseTimer, &rig.window, [&] {
+            handledAt = Clock::now();
+            if (closeWindow)
+                rig.window.close();
+            else
+                QTest::mouseClick(rig.window.findChild<QPushButton *>(u"hang1"_s), Qt::LeftButton);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return flood.finished(); }, 30000));
+
+        QVERIFY(flood.received().endsWith("/H00\r\n"));
+        QVERIFY(!rig.link()->isOpen());
+        using std::chrono::duration_cast;
+        using std::chrono::milliseconds;
+        qInfo("stop handled %lld ms after it was due; /H00 at the device %lld ms after that",
+              qint64(duration_cast<milliseconds>(handledAt - requestedAt).count()),
+              qint64(duration_cast<milliseconds>(flood.hangUpAt() - handledAt).count()));
+    }
+};
+
+QTEST_MAIN(TestFlood)
+#include "tst_flood.moc"
