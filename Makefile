@@ -13,7 +13,9 @@ endif
 SOURCES = $(shell git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 JOBS ?= $(shell nproc)
 
-.PHONY: all build configure deps test demo run format format-check bench clean
+FUZZ_SECONDS ?= 120
+
+.PHONY: all build configure deps test demo run format format-check bench fuzz clean package
 
 all: build
 
@@ -46,5 +48,16 @@ format-check:
 bench: deps build
 	@scripts/bench $(BUILD)
 
+# libFuzzer on the port-number conversion and the receive path, FUZZ_SECONDS per target.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKORVANE_FUZZ=ON \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz --target port_number_fuzzer receive_fuzzer
+	scripts/fuzz build-fuzz $(FUZZ_SECONDS)
+
+# korvane_<version>_<arch>.deb in $(BUILD), for `apt-get install ./korvane_*.deb`.
+package: deps build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz
