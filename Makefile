@@ -15,7 +15,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 120
 
-.PHONY: all build configure deps test demo run format format-check bench fuzz clean package
+.PHONY: all build configure deps test demo run format format-check bench fuzz install clean package
 
 all: build
 
@@ -47,6 +47,11 @@ format-check:
 
 bench: deps build
 	@scripts/bench $(BUILD)
+
+# Installs under PREFIX (default /usr/local), staged under DESTDIR when that is set.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # libFuzzer on the port-number conversion and the receive path, FUZZ_SECONDS per target.
 fuzz: deps

@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Korvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     QApplication::setWindowIcon(CID::icon());
+    // Lets the desktop match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(u"io.github.korvane.Korvane"_s);
 
     CID window;
     // Being told to end, by a signal or by the desktop session ending, closes the window, so a

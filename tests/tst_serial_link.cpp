@@ -306,9 +306,12 @@ private Q_SLOTS:
         // The notification that reported the loss is one entry with no text after its prefix.
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
 
+        // A line that keeps reporting its hang-up must not keep the program busy.
         const double cpuBefore = processCpuSeconds();
-        QTest::qWait(1000);
-        QVERIFY2(processCpuSeconds() - cpuBefore < 0.2, "busy while the device is gone");
+        QTest::qWait(3000);
+        const double cpuSpent = processCpuSeconds() - cpuBefore;
+        qInfo("CPU time over 3 s after the device went away: %.3f s", cpuSpent);
+        QVERIFY2(cpuSpent < 0.3, "busy while the device is gone");
         QCOMPARE(lost.size(), 1);
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
         // Nothing goes out, and nothing pretends to.

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# installed_files.sh BUILD_DIR SOURCE_DIR VERSION PROGRAM...: installs the build tree through
+# DESTDIR under an unusual prefix and checks that everything lands under it: the PROGRAMs, a desktop
+# file and AppStream metainfo that their validators accept and that agree with each other and
+# with VERSION, and the 16 x 16 and 32 x 32 PNG icons drawn from the XPMs.
+source "$(dirname "$0")/common.sh"
+
+build=$1 source_dir=$2 version=$3
+shift 3
+id=io.github.korvane.Korvane
+prefix=/opt/korvane-test
+
+install_tree "$build" "$prefix"
+
+stray=$(find "$scratch/root" -not -type d -not -path "$root/*")
+[ -z "$stray" ] || fail "installed outside the prefix: $stray"
+
+for program in "$@"; do
+    [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
+done
+
+desktop=$root/share/applications/$id.desktop
+metainfo=$root/share/metainfo/$id.metainfo.xml
+[ -f "$desktop" ] || fail "share/applications/$id.desktop is not installed"
+[ -f "$metainfo" ] || fail "share/metainfo/$id.metainfo.xml is not installed"
+
+# desktop-file-validate fails only on errors; its warnings are faults here too.
+report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate complains: $report"
+echo "desktop-file-validate: $desktop is clean"
+
+# appstreamcli fails on errors and warnings; the output names any info or pedantic issue.
+report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+echo "appstreamcli validate --no-net: $report"
+
+key() { sed -n "s/^$1=//p" "$desktop"; }
+exec_program=$(key Exec)
+[ -x "$root/bin/${exec_program%% *}" ] || fail "Exec=$exec_program is not an installed program"
+[ "$(key Icon)" = "$id" ] || fail "Icon=$(key Icon), expected $id"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+    || fail "the metainfo does not launch $id.desktop"
+grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" \
+    || fail "the metainfo has no dated release $version"
+echo "$id.desktop runs $exec_program with icon $id; the metainfo launches it and has release $version"
+
+for size in 16 32; do
+    png=$root/share/icons/hicolor/${size}x$size/apps/$id.png
+    [ -f "$png" ] || fail "no ${size}x$size icon at share/icons/hicolor/${size}x$size/apps/$id.png"
+    python3 -B "$here/check_png_icon.py" "$png" "$size" "$source_dir/main_window/icons/korvane-$size.xpm"
+done
