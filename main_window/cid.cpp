@@ -1,6 +1,7 @@
 #include "cid.h"
 
 #include "dial_sequencer.h"
+#include "one_line_validator.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
 
@@ -46,6 +47,7 @@ CID::CID(QWidget *parent)
           *m_link, *Rx1, [this] { return Tx1Number->text(); }, this))
 {
     setWindowTitle(u"Korvane"_s);
+    Tx1Number->setValidator(new OneLineValidator(Tx1Number));
     setWindowIcon(icon());
     setFont(windowFont());
     setFixedSize(twips(6990), twips(3210));

@@ -252,6 +252,36 @@ private Q_SLOTS:
         QCOMPARE(rig.timersOff(), dials);
     }
 
+    void replacedDeviceRunsTheWholeSequenceAgain_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::newRow("gone while polling") << State::Polling;
+        QTest::newRow("gone mid-call") << State::Dialled;
+    }
+
+    void replacedDeviceRunsTheWholeSequenceAgain()
+    {
+        QFETCH(State, state);
+
+        Rig rig;
+        QSignalSpy lost(&rig.link, &SerialLink::lineLost);
+        rig.enter(state);
+        rig.device.unplug();
+        QVERIFY(lost.wait(2000));
+        QCOMPARE(lost.size(), 1);
+        QVERIFY(!rig.link.isOpen());
+
+        PtyDevice replugged;
+        QVERIFY(replugged.publishAs(3));
+        rig.sequencer.dial1Click();
+        QVERIFY(rig.timersOn());
+        rig.sequencer.Timer1Timer();
+        rig.rx.append(u"(10:15:02) STATUS RING:OFF DIAL:OFF\r\n"_s);
+        rig.sequencer.Timer11Timer();
+        QCOMPARE(replugged.received(), QByteArray("/S\r\n/H11\r\n/D,,,0120-000-000\r\n"));
+        QVERIFY(rig.timersOff());
+    }
+
     void stopAfterTheDeviceWentAwayIsQuiet()
     {
         Rig rig;

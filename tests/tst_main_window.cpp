@@ -67,13 +67,26 @@ private Q_SLOTS:
         QCOMPARE(control(window, name)->geometry(), expected);
     }
 
-    void windowAt96Dpi()
+    // 466 x 214 pixels at 96 DPI, 1.5 times that at 144 DPI (run with QT_SCALE_FACTOR=1.5).
+    void sizeOnScreen()
     {
         CID window;
-        if (window.logicalDpiX() != 96)
-            QSKIP("the screen is not at 96 DPI");
-        QCOMPARE(window.size(), QSize(466, 214));
-        QCOMPARE(control(window, u"dial1"_s)->geometry(), QRect(304, 184, 72, 22));
+        window.show();
+        const double ratio = window.devicePixelRatioF();
+        const double dpi = window.logicalDpiX() * ratio;
+        const QRect dial = control(window, u"dial1"_s)->geometry();
+        const QSize size = window.size() * ratio;
+        const QRect dialOnScreen(QPoint(qRound(dial.x() * ratio), qRound(dial.y() * ratio)),
+                                 dial.size() * ratio);
+        if (dpi == 96) {
+            QCOMPARE(size, QSize(466, 214));
+            QCOMPARE(dialOnScreen, QRect(304, 184, 72, 22));
+        } else if (dpi == 144) {
+            QCOMPARE(size, QSize(699, 321));
+            QCOMPARE(dialOnScreen, QRect(456, 276, 108, 33));
+        } else {
+            QSKIP(qPrintable(u"the screen is at %1 DPI"_s.arg(dpi)));
+        }
     }
 
     void windowFrame()
@@ -200,6 +213,29 @@ private Q_SLOTS:
         pane.append(manyLines(10));
         QCOMPARE(bar->value(), held);
         QCOMPARE(pane.textCursor().selectedText(), u"line 0"_s);
+    }
+
+    void pastedLineBreaksBecomeBlanks_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("CR LF") << u"0120\r\n000"_s << u"0120 000"_s;
+        QTest::newRow("CR and LF alone") << u"1\r2\n3"_s << u"1 2 3"_s;
+        QTest::newRow("other controls stay") << u"1\t2\x1b"_s << u"1\t2\x1b"_s;
+    }
+
+    void pastedLineBreaksBecomeBlanks()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, field);
+
+        CID window;
+        window.show();
+        auto *number = control<QLineEdit>(window, u"Tx1Number"_s);
+        number->clear();
+        QApplication::clipboard()->setText(pasted);
+        number->paste();
+        QCOMPARE(number->text(), field);
     }
 
     void closeWithPortOpenHangsUp()
