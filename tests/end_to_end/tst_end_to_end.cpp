@@ -168,29 +168,17 @@ private Q_SLOTS:
         QCOMPARE(device.received(), sent);
     }
 
-    void closingTheWindowHangsUp()
-    {
-        PortFolder folder;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        Korvane korvane(m_display);
-        QVERIFY(korvane.hasWindow());
-        korvane.click(kDial);
-        QVERIFY(device.waitForReceived("/S\r\n", 5000));
-        korvane.closeWindow();
-        QVERIFY(korvane.exitedCleanly());
-        QCOMPARE(device.received(), QByteArray("/S\r\n/H00\r\n"));
-    }
-
-    void terminationHangsUp_data()
+    // Closing the window and being told to end take the same path: hang up, then exit.
+    void endingWhilePollingHangsUp_data()
     {
         QTest::addColumn<int>("signalNumber");
+        QTest::newRow("window closed") << 0;
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGINT") << SIGINT;
         QTest::newRow("SIGHUP") << SIGHUP;
     }
 
-    void terminationHangsUp()
+    void endingWhilePollingHangsUp()
     {
         QFETCH(int, signalNumber);
 
@@ -201,7 +189,10 @@ private Q_SLOTS:
         QVERIFY(korvane.hasWindow());
         korvane.click(kDial);
         QVERIFY(device.waitForReceived("/S\r\n", 5000));
-        korvane.signal(signalNumber);
+        if (signalNumber == 0)
+            korvane.closeWindow();
+        else
+            korvane.signal(signalNumber);
         QVERIFY(korvane.exitedCleanly());
         QCOMPARE(device.received(), QByteArray("/S\r\n/H00\r\n"));
     }
