@@ -19,6 +19,7 @@ DialSequencer::DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberFie
     , m_link(link)
     , Rx1(rx1)
     , m_numberField(std::move(numberField))
+    , m_idleMarkers({Commands::kRingOff, Commands::kDialOff})
 {
     Timer1.setObjectName(u"Timer1"_s);
     Timer11.setObjectName(u"Timer11"_s);
@@ -40,6 +41,7 @@ void DialSequencer::load()
 void DialSequencer::dial1Click()
 {
     Rx1.clear();
+    m_idleMarkers.restart();
     if (const Failure failure = m_link.init1com()) {
         Q_EMIT failed(*failure);
         return;
@@ -65,14 +67,13 @@ void DialSequencer::end()
 void DialSequencer::Timer1Timer()
 {
     Rx1.clear();
+    m_idleMarkers.restart();
     std::ignore = m_link.Tx1out(Commands::line(Commands::kStatusQuery));
 }
 
 void DialSequencer::Timer11Timer()
 {
-    const bool idle
-        = Rx1.text().contains(Commands::kRingOff) && Rx1.text().contains(Commands::kDialOff);
-    if (!idle)
+    if (!m_idleMarkers.foundAllIn(Rx1.text()))
         return;
     std::ignore = m_link.Tx1out(Commands::line(Commands::kPreDial));
     std::ignore = m_link.Tx1out(Commands::dialLine(m_numberField()));

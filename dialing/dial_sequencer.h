@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log_pane.h"
+#include "marker_search.h"
 
 #include <QObject>
 #include <QTimer>
@@ -42,4 +43,5 @@ private:
     FieldText m_numberField;
     QTimer Timer1 {this};
     QTimer Timer11 {this};
+    MarkerSearch m_idleMarkers;
 };

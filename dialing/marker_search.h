@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+
+// Whether a text that only grows, by appends, until it is emptied holds every one of a few
+// markers. Each search reads only what was appended since the last one, so that watching a long
+// text costs what it gains, not what it holds; the answer is always that of searching the whole
+// text for each marker.
+class MarkerSearch
+{
+public:
+    // The markers are not empty; case counts.
+    explicit MarkerSearch(const QList<QLatin1StringView> &markers);
+
+    // Whether `text` holds every marker. Until restart(), `text` is the text of the last search,
+    // possibly with more appended.
+    bool foundAllIn(const QString &text);
+    // The text was emptied or replaced: the next search reads it from the start. A text shorter
+    // than the last one searched starts the search over by itself.
+    void restart();
+
+private:
+    struct Marker
+    {
+        QLatin1StringView text;
+        bool found = false;
+    };
+
+    QList<Marker> m_markers;
+    // How much of the text the last search covered.
+    qsizetype m_searched = 0;
+};

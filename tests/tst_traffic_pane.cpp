@@ -1,0 +1,267 @@
+#include "cid.h"
+#include "traffic_pane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kLimit = TrafficPane::kMaxParagraphLength;
+
+// What the view shows of the entries, line breaks as "\n" and nothing cut: each entry's CR LF, CR
+// and LF are one break, and the other C0 controls but TAB are their control pictures.
+QString shown(const QStringList &entries)
+{
+    QString all;
+    for (QString entry : entries) {
+        entry.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+        for (QChar &c : entry) {
+            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
+                c = QChar(char16_t(0x2400 + c.unicode()));
+        }
+        all += entry;
+    }
+    return all;
+}
+
+// A line that never repeats itself within a paragraph's length, so that a misplaced cut shows.
+QString endlessLine(qsizetype length)
+{
+    QString line;
+    for (qsizetype i = 0; i < length; ++i)
+        line += QChar(char16_t(u'!' + i % 94));
+    return line;
+}
+
+QString copied(TrafficPane &pane)
+{
+    pane.copy();
+    return QApplication::clipboard()->text();
+}
+
+QString copiedAll(TrafficPane &pane)
+{
+    pane.selectAll();
+    return copied(pane);
+}
+
+QList<QTextBlock> paragraphs(const TrafficPane &pane)
+{
+    QList<QTextBlock> blocks;
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
+        blocks.append(block);
+    return blocks;
+}
+
+} // namespace
+
+class TestTrafficPane : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void entries_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+
+        QStringList small;
+        for (int i = 0; i < 100; ++i)
+            small << u"(10:15:03) "_s + endlessLine(40);
+        QTest::newRow("endless line in small entries") << small;
+        QTest::newRow("one entry of many paragraphs") << QStringList {endlessLine(5 * kLimit + 3)};
+        QTest::newRow("lines at the limit")
+            << QStringList {endlessLine(kLimit) + u"\r\n"_s, endlessLine(kLimit + 1) + u"\n"_s,
+                            endlessLine(kLimit - 1), u"ab\rc"_s, endlessLine(2 * kLimit)};
+        QTest::newRow("controls on a long line")
+            << QStringList {endlessLine(kLimit - 2), u"\0\x1b[0m\t"_s, endlessLine(kLimit)};
+        QTest::newRow("CR LF split across entries")
+            << QStringList {endlessLine(kLimit) + u"\r"_s, u"\n"_s + endlessLine(kLimit + 9)};
+        QStringList pairs;
+        for (int i = 0; i < 40; ++i)
+            pairs << u"x😀"_s.repeated(i + 1) << endlessLine(i);
+        QTest::newRow("surrogate pairs at every offset") << pairs;
+    }
+
+    // The pane keeps exactly what was logged, shows it in paragraphs no longer than the limit,
+    // and gives it back whole when copied.
+    void entries()
+    {
+        QFETCH(QStringList, entries);
+
+        TrafficPane pane;
+        for (const QString &entry : entries)
+            pane.append(entry);
+
+        QCOMPARE(pane.text(), entries.join(QString()));
+        const QString expected = shown(entries);
+        QCOMPARE(copiedAll(pane), expected);
+
+        const QList<QTextBlock> blocks = paragraphs(pane);
+        for (const QTextBlock &block : blocks) {
+            const QString text = block.text();
+            // Only the second half of a surrogate pair may go one past the limit, as the pair
+            // stays whole.
+            const bool pairAtEnd = text.size() > 1 && text.back().isLowSurrogate();
+            QVERIFY2(text.size() <= kLimit + (pairAtEnd ? 1 : 0), qPrintable(text));
+            QVERIFY(text.isEmpty() || !text[0].isLowSurrogate());
+        }
+        if (!expected.contains(u"😀"_s)) {
+            // A line is cut only where it is full.
+            qsizetype wanted = 0;
+            for (const QString &line : expected.split(u'\n'))
+                wanted += std::max<qsizetype>(1, (line.size() + kLimit - 1) / kLimit);
+            QCOMPARE(blocks.size(), wanted);
+        }
+    }
+
+    void copyOfAPart_data()
+    {
+        QTest::addColumn<int>("fromBlock");
+        QTest::addColumn<int>("fromOffset");
+        QTest::addColumn<int>("toBlock");
+        QTest::addColumn<int>("toOffset");
+
+        QTest::newRow("within a paragraph") << 0 << 3 << 0 << 10;
+        QTest::newRow("across a cut") << 0 << kLimit - 5 << 1 << 5;
+        QTest::newRow("across two cuts") << 0 << 5 << 2 << 5;
+        QTest::newRow("from a cut") << 1 << 0 << 1 << 10;
+        QTest::newRow("up to a cut") << 0 << 10 << 1 << 0;
+        QTest::newRow("from the end of a paragraph") << 0 << kLimit << 1 << 3;
+        QTest::newRow("across a cut and a line break") << 2 << kLimit - 3 << 3 << 4;
+        QTest::newRow("across a line break and a cut") << 2 << 7 << 4 << 4;
+    }
+
+    // The pane holds a line of three full paragraphs and one of one and a bit; the selection runs
+    // from an offset in one paragraph to an offset in another.
+    void copyOfAPart()
+    {
+        QFETCH(int, fromBlock);
+        QFETCH(int, fromOffset);
+        QFETCH(int, toBlock);
+        QFETCH(int, toOffset);
+
+        const QString first = endlessLine(3 * kLimit);
+        const QString second = endlessLine(kLimit + 20);
+        TrafficPane pane;
+        pane.append(u"%1\r\n%2"_s.arg(first, second));
+        const QList<QTextBlock> blocks = paragraphs(pane);
+        QCOMPARE(blocks.size(), 5);
+
+        // Where each paragraph starts in the text as logged, CR LF counted as one break.
+        const qsizetype starts[]
+            = {0, kLimit, 2 * kLimit, first.size() + 1, first.size() + 1 + kLimit};
+        const QString whole = first + u'\n' + second;
+        const qsizetype from = starts[fromBlock] + fromOffset;
+        const qsizetype to = starts[toBlock] + toOffset;
+
+        QTextCursor selection(pane.document());
+        selection.setPosition(blocks[fromBlock].position() + fromOffset);
+        selection.setPosition(blocks[toBlock].position() + toOffset, QTextCursor::KeepAnchor);
+        pane.setTextCursor(selection);
+        QCOMPARE(copied(pane), whole.mid(from, to - from));
+    }
+
+    void keyboardCopyLeavesOutTheCuts()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QString line = endlessLine(2 * kLimit + 1);
+        pane.append(u"(10:15:03) "_s + line + u"\r\n"_s);
+        QVERIFY(pane.document()->blockCount() > 2);
+
+        pane.setFocus();
+        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) "_s + line + u"\n"_s);
+    }
+
+    void clearStartsAFreshParagraph()
+    {
+        TrafficPane pane;
+        pane.append(endlessLine(kLimit - 1));
+        pane.clear();
+        pane.append(endlessLine(10));
+        QCOMPARE(pane.document()->blockCount(), 1);
+        pane.append(endlessLine(kLimit));
+        QCOMPARE(pane.document()->blockCount(), 2);
+        QCOMPARE(pane.text(), endlessLine(10) + endlessLine(kLimit));
+        QCOMPARE(copiedAll(pane), endlessLine(10) + endlessLine(kLimit));
+    }
+
+    // Lines wrap anew when the view narrows, as it does when its scroll bar appears.
+    void followsAcrossANarrowerView()
+    {
+        TrafficPane pane;
+        pane.resize(400, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        for (int i = 0; i < 50; ++i)
+            pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
+        QCOMPARE(bar->value(), bar->maximum());
+        const int unwrapped = bar->maximum();
+
+        pane.resize(150, 100);
+        QCoreApplication::processEvents();
+        QVERIFY(bar->maximum() > unwrapped);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void scrolledUpStaysAcrossANarrowerView()
+    {
+        TrafficPane pane;
+        pane.resize(400, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        for (int i = 0; i < 50; ++i)
+            pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
+        bar->setValue(5);
+        const int topLine = pane.cursorForPosition(QPoint(0, 0)).blockNumber();
+
+        pane.resize(150, 100);
+        QCoreApplication::processEvents();
+        QVERIFY(bar->value() < bar->maximum());
+        QCOMPARE(pane.cursorForPosition(QPoint(0, 0)).blockNumber(), topLine);
+    }
+
+    // The window's receive pane, fed one status line per turn of the event loop as the device
+    // answers, past the moment its scroll bar appears.
+    void windowFollowsPastItsScrollBar()
+    {
+        CID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *pane = window.findChild<TrafficPane *>(u"Rx1"_s);
+        QScrollBar *bar = pane->verticalScrollBar();
+        for (int i = 0; i < 40; ++i) {
+            pane->append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), bar->maximum());
+        }
+        QVERIFY(bar->isVisible());
+    }
+
+    void followsAnEndlessLine()
+    {
+        TrafficPane pane;
+        pane.resize(200, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        for (int i = 0; i < 50; ++i) {
+            pane.append(u"(10:15:03) "_s + endlessLine(100));
+            QCOMPARE(bar->value(), bar->maximum());
+        }
+        QVERIFY(bar->maximum() > 0);
+    }
+};
+
+QTEST_MAIN(TestTrafficPane)
+#include "tst_traffic_pane.moc"
