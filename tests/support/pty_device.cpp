@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -45,18 +47,19 @@ bool PtyDevice::publishAs(int number) const
     return QFile::link(m_slavePath, link);
 }
 
-bool PtyDevice::write(const QByteArray &bytes)
+bool PtyDevice::write(QByteArrayView bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::write(m_master, bytes.data() + done, size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EAGAIN) {
-            // The program has not read yet; let it.
-            drain();
-            QTest::qWait(1);
-        } else {
+            // The program's end is full; it reads on its own thread or event loop meanwhile.
+            pollfd writable {m_master, POLLOUT, 0};
+            if (::poll(&writable, 1, 5000) <= 0)
+                return false;
+        } else if (n < 0 && errno != EINTR) {
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <termios.h>
@@ -23,7 +24,8 @@ public:
     // Publishes the device as port `number` in the user's port-link folder.
     bool publishAs(int number) const;
 
-    bool write(const QByteArray &bytes);
+    // Writes all of `bytes`, waiting while the program's end is full; safe from another thread.
+    bool write(QByteArrayView bytes);
     // Everything the program has sent so far.
     QByteArray received();
     // Runs the event loop until `bytes` has been received or `timeoutMs` has passed.

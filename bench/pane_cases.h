@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// The panes the append benchmarks log to: empty, full of status lines, or holding one line that
+// never ends, and the entry each of them receives.
+namespace PaneCases {
+
+enum class Shape { Lines, EndlessLine };
+
+struct Case
+{
+    const char *name;
+    Shape shape;
+    qsizetype size;
+};
+
+const std::vector<Case> &all();
+
+// What the pane holds before the benchmark, and the entry it then receives again and again.
+QString filling(const Case &c);
+QString entry(const Case &c);
+
+// The first window of a process pays for loading fonts and filling glyph caches; no measured one
+// should.
+void warmUp();
+
+// Runs the event loop once: delivers what an append posted and repaints the window.
+void letTheLoopRun();
+
+// Seconds as microseconds, the median of them.
+double medianMicroseconds(std::vector<double> seconds);
+
+} // namespace PaneCases
