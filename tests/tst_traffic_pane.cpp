@@ -194,9 +194,19 @@ private Q_SLOTS:
         QCOMPARE(copiedAll(pane), endlessLine(10) + endlessLine(kLimit));
     }
 
-    // Lines wrap anew when the view narrows, as it does when its scroll bar appears.
-    void followsAcrossANarrowerView()
+    // Lines wrap anew when the view narrows, as it does when its scroll bar appears: a view that
+    // showed the end still does, one scrolled up keeps its top line.
+    void narrowerView_data()
     {
+        QTest::addColumn<bool>("scrolledUp");
+        QTest::newRow("at the end") << false;
+        QTest::newRow("scrolled up") << true;
+    }
+
+    void narrowerView()
+    {
+        QFETCH(bool, scrolledUp);
+
         TrafficPane pane;
         pane.resize(400, 100);
         pane.show();
@@ -206,29 +216,19 @@ private Q_SLOTS:
             pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
         QCOMPARE(bar->value(), bar->maximum());
         const int unwrapped = bar->maximum();
-
-        pane.resize(150, 100);
-        QCoreApplication::processEvents();
-        QVERIFY(bar->maximum() > unwrapped);
-        QCOMPARE(bar->value(), bar->maximum());
-    }
-
-    void scrolledUpStaysAcrossANarrowerView()
-    {
-        TrafficPane pane;
-        pane.resize(400, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QScrollBar *bar = pane.verticalScrollBar();
-        for (int i = 0; i < 50; ++i)
-            pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
-        bar->setValue(5);
+        if (scrolledUp)
+            bar->setValue(5);
         const int topLine = pane.cursorForPosition(QPoint(0, 0)).blockNumber();
 
         pane.resize(150, 100);
         QCoreApplication::processEvents();
-        QVERIFY(bar->value() < bar->maximum());
-        QCOMPARE(pane.cursorForPosition(QPoint(0, 0)).blockNumber(), topLine);
+        QVERIFY(bar->maximum() > unwrapped);
+        if (scrolledUp) {
+            QVERIFY(bar->value() < bar->maximum());
+            QCOMPARE(pane.cursorForPosition(QPoint(0, 0)).blockNumber(), topLine);
+        } else {
+            QCOMPARE(bar->value(), bar->maximum());
+        }
     }
 
     // The window's receive pane, fed one status line per turn of the event loop as the device
