@@ -1,11 +1,8 @@
 #include "cid.h"
-#ifdef Q_OS_UNIX
 #include "termination_watch.h"
-#endif
 
 #include <QApplication>
 #include <QIcon>
-#include <QSessionManager>
 
 using namespace Qt::StringLiterals;
 
@@ -19,15 +16,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(u"io.github.korvane.Korvane"_s);
 
     CID window;
-    // Being told to end, by a signal or by the desktop session ending, closes the window, so a
-    // call that is up is hung up first.
-#ifdef Q_OS_UNIX
-    TerminationWatch termination;
+    // Being told to end closes the window, so a call that is up is hung up first.
+    TerminationWatch termination(app);
     QObject::connect(&termination, &TerminationWatch::terminationRequested, &window, &CID::close);
-#endif
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager &) { window.close(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &CID::close);
 
     window.show();
     return app.exec();

@@ -1,7 +1,10 @@
 #include "termination_watch.h"
 
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,10 +28,16 @@ void onSignal(int number)
 }
 
 } // namespace
+#endif
 
-TerminationWatch::TerminationWatch(QObject *parent)
+TerminationWatch::TerminationWatch(QGuiApplication &app, QObject *parent)
     : QObject(parent)
 {
+    connect(&app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { Q_EMIT terminationRequested(); });
+    connect(&app, &QCoreApplication::aboutToQuit, this, &TerminationWatch::terminationRequested);
+
+#ifdef Q_OS_UNIX
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0) {
         qWarning("TerminationWatch: no socket pair (%s); signals end Korvane without hanging up",
                  strerror(errno));
@@ -45,10 +54,12 @@ TerminationWatch::TerminationWatch(QObject *parent)
     action.sa_flags = SA_RESTART;
     for (const int number : kSignals)
         ::sigaction(number, &action, nullptr);
+#endif
 }
 
 TerminationWatch::~TerminationWatch()
 {
+#ifdef Q_OS_UNIX
     if (!m_notifier)
         return;
     for (const int number : kSignals)
@@ -56,6 +67,7 @@ TerminationWatch::~TerminationWatch()
     ::close(signalSocket[0]);
     ::close(signalSocket[1]);
     signalSocket[0] = signalSocket[1] = -1;
+#endif
 }
 
 void TerminationWatch::onSignalled()
