@@ -72,7 +72,9 @@ TerminationWatch::~TerminationWatch()
 
 void TerminationWatch::onSignalled()
 {
+#ifdef Q_OS_UNIX
     char bytes[16];
     while (::read(signalSocket[1], bytes, sizeof bytes) > 0) { }
+#endif
     Q_EMIT terminationRequested();
 }

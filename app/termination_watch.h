@@ -2,9 +2,8 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 class QGuiApplication;
+class QSocketNotifier;
 
 // Tells when Korvane is being ended from outside its window: by SIGTERM, SIGINT or SIGHUP, by
 // the desktop session ending, or by the application quitting; so that it can hang up the line
