@@ -40,8 +40,7 @@ void DialSequencer::load()
 
 void DialSequencer::dial1Click()
 {
-    Rx1.clear();
-    m_idleMarkers.restart();
+    emptyRx1();
     if (const Failure failure = m_link.init1com()) {
         Q_EMIT failed(*failure);
         return;
@@ -62,12 +61,18 @@ void DialSequencer::end()
     Timer11.stop();
 }
 
+void DialSequencer::emptyRx1()
+{
+    Rx1.clear();
+    // The idle watch's search resumes where it ended; an emptied pane starts it over.
+    m_idleMarkers.restart();
+}
+
 // Both ticks skip a failing step without a word and go on with the next: with the port closed
 // under a running sequence, the writes fail every time and that is expected.
 void DialSequencer::Timer1Timer()
 {
-    Rx1.clear();
-    m_idleMarkers.restart();
+    emptyRx1();
     std::ignore = m_link.Tx1out(Commands::line(Commands::kStatusQuery));
 }
 

@@ -38,6 +38,8 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
+    void emptyRx1();
+
     SerialLink &m_link;
     LogPane &Rx1;
     FieldText m_numberField;
