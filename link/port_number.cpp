@@ -29,13 +29,23 @@ qsizetype skipDigits(const QByteArray &s, qsizetype pos)
     return pos;
 }
 
-// The digits after &H or &O. Too many digits give infinity, which then fails the range check.
+// The digits after &H or &O, read as BASIC does: two's complement in the smallest of 16, 32 and
+// 64 bits that holds them, so &HFFFF is -1 and &HFFFFF is 1048575. More than 64 bits give
+// infinity, which then fails the range check.
 double radixValue(const QByteArray &s, int base)
 {
-    double value = 0;
-    for (qsizetype pos = 2; pos < s.size() && digitValue(s[pos], base) >= 0; ++pos)
-        value = value * base + digitValue(s[pos], base);
-    return value;
+    quint64 value = 0;
+    for (qsizetype pos = 2; pos < s.size() && digitValue(s[pos], base) >= 0; ++pos) {
+        const quint64 digit = quint64(digitValue(s[pos], base));
+        if (value > (std::numeric_limits<quint64>::max() - digit) / quint64(base))
+            return std::numeric_limits<double>::infinity();
+        value = value * quint64(base) + digit;
+    }
+    if (value <= std::numeric_limits<quint16>::max())
+        return qint16(value);
+    if (value <= std::numeric_limits<quint32>::max())
+        return qint32(value);
+    return double(qint64(value));
 }
 
 // The value of a well-formed decimal number, whatever the user's locale: infinity when it is too

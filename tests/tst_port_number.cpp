@@ -47,6 +47,24 @@ private Q_SLOTS:
         QTest::newRow("too large") << u"40000"_s << false << 0;
         QTest::newRow("too small") << u"-32769"_s << false << 0;
         QTest::newRow("hexadecimal too large") << u"&H10000"_s << false << 0;
+        // &H and &O digits are two's complement in the smallest of 16, 32 and 64 bits that
+        // holds them.
+        QTest::newRow("&HFFFF") << u"&HFFFF"_s << true << -1;
+        QTest::newRow("&HFFFE") << u"&HFFFE"_s << true << -2;
+        QTest::newRow("&HF111") << u"&HF111"_s << true << -3823;
+        QTest::newRow("&H8000") << u"&H8000"_s << true << -32768;
+        QTest::newRow("&H7FFF") << u"&H7FFF"_s << true << 32767;
+        QTest::newRow("&O177777") << u"&O177777"_s << true << -1;
+        QTest::newRow("&O100000") << u"&O100000"_s << true << -32768;
+        QTest::newRow("&HFFFFF") << u"&HFFFFF"_s << false << 0;
+        QTest::newRow("&HFFFFFFFF") << u"&HFFFFFFFF"_s << true << -1;
+        QTest::newRow("&HFFFFFDDD") << u"&HFFFFFDDD"_s << true << -547;
+        QTest::newRow("&H80000000") << u"&H80000000"_s << false << 0;
+        QTest::newRow("&HFFFFFFFFFFFF") << u"&HFFFFFFFFFFFF"_s << false << 0;
+        QTest::newRow("&HFFFFFFFFFFFFFFFD") << u"&HFFFFFFFFFFFFFFFD"_s << true << -3;
+        QTest::newRow("leading zeros do not widen") << u"&H0000FFFF"_s << true << -1;
+        QTest::newRow("more than 64 bits") << u"&H1FFFFFFFFFFFFFFFF"_s << false << 0;
+        QTest::newRow("blanks dropped first") << u"  &H FFF E"_s << true << -2;
         QTest::newRow("huge exponent") << u"1e400"_s << false << 0;
         QTest::newRow("tiny exponent") << u"1e-400"_s << true << 0;
         QTest::newRow("endless negative exponent") << u"5e-99999999999999999999"_s << true << 0;
