@@ -4,11 +4,19 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // Korvane has no command line. Qt would otherwise take options such as -stylesheet FILE or
+    // -qwindowtitle from it, so it sees the program's name alone.
+    if (argc > 1)
+        std::fputs("korvane: コマンドライン引数は受け付けません。無視します。\n", stderr);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(u"Korvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     QApplication::setWindowIcon(CID::icon());

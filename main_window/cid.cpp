@@ -1,6 +1,7 @@
 #include "cid.h"
 
 #include "dial_sequencer.h"
+#include "fixed_frame.h"
 #include "one_line_validator.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +107,15 @@ void CID::closeEvent(QCloseEvent *event)
         qWarning("%s", qUtf8Printable(*failure));
     m_sequencer->end();
     event->accept();
+}
+
+void CID::showEvent(QShowEvent *event)
+{
+    // The native window exists by now and is not yet mapped, which is when window managers read
+    // its hints.
+    if (!event->spontaneous())
+        offerMoveAndCloseOnly(windowHandle());
+    QWidget::showEvent(event);
 }
 
 int CID::twips(int length) const

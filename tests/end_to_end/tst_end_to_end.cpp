@@ -4,11 +4,19 @@
 #include "pty_device.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -34,11 +42,35 @@ QString run(const QString &program, const QStringList &arguments, const QString 
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The test's own connection to the X server, for reading what Korvane gives it.
+using XDisplay = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+
+XDisplay openDisplay(const QString &display)
+{
+    return XDisplay(XOpenDisplay(qPrintable(display)), &XCloseDisplay);
+}
+
+// The window's pixels in `area`, as the X server holds them.
+QList<unsigned long> pixels(Display *display, Window window, QRect area)
+{
+    QList<unsigned long> result;
+    XImage *image = XGetImage(display, window, area.x(), area.y(), unsigned(area.width()),
+                              unsigned(area.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return result;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x)
+            result.append(XGetPixel(image, x, y));
+    }
+    XDestroyImage(image);
+    return result;
+}
+
 // Korvane running on the test's X server, seen through its window.
 class Korvane
 {
 public:
-    Korvane(const QString &display)
+    explicit Korvane(const QString &display, const QStringList &arguments = {})
         : m_display(display)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,7 +79,7 @@ public:
         env.remove(u"QT_SCALE_FACTOR"_s);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(KORVANE_BINARY), {});
+        m_process.start(QStringLiteral(KORVANE_BINARY), arguments);
         m_window = run(u"xdotool"_s,
                        {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Korvane$"_s},
                        display)
@@ -63,6 +95,7 @@ public:
     }
 
     bool hasWindow() const { return !m_window.isEmpty(); }
+    Window window() const { return Window(m_window.toULong()); }
 
     void click(QPoint at)
     {
@@ -195,6 +228,98 @@ private Q_SLOTS:
             korvane.signal(signalNumber);
         QVERIFY(korvane.exitedCleanly());
         QCOMPARE(device.received(), QByteArray("/S\r\n/H00\r\n"));
+    }
+
+    // The window manager learns from two properties that the window keeps its size: its normal
+    // hints, and the Motif hints, which offer only moving and closing and draw no resize handles.
+    void windowManagerSeesAFixedSize()
+    {
+        Korvane korvane(m_display);
+        QVERIFY(korvane.hasWindow());
+        const XDisplay display = openDisplay(m_display);
+        QVERIFY(display);
+
+        XSizeHints normal {};
+        long supplied = 0;
+        QVERIFY(XGetWMNormalHints(display.get(), korvane.window(), &normal, &supplied));
+        QVERIFY(normal.flags & PMinSize);
+        QVERIFY(normal.flags & PMaxSize);
+        QCOMPARE(QSize(normal.min_width, normal.min_height), QSize(466, 214));
+        QCOMPARE(QSize(normal.max_width, normal.max_height), QSize(466, 214));
+
+        const Atom motif = XInternAtom(display.get(), "_MOTIF_WM_HINTS", True);
+        QVERIFY(motif != None);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char *data = nullptr;
+        QCOMPARE(XGetWindowProperty(display.get(), korvane.window(), motif, 0, 5, False,
+                                    AnyPropertyType, &type, &format, &count, &left, &data),
+                 Success);
+        const std::unique_ptr<unsigned char, decltype(&XFree)> owned(data, &XFree);
+        QCOMPARE(format, 32);
+        QCOMPARE(count, 5UL);
+        const auto *hints = reinterpret_cast<const long *>(data);
+        QCOMPARE(hints[0], 0x3L); // functions and decorations are given
+        QCOMPARE(hints[1], 0x24L); // move, close
+        QCOMPARE(hints[2], 0x1aL); // border, title, window menu
+    }
+
+    // Qt's own options never reach it: the title and the style stay Korvane's, and a style sheet
+    // named on the command line is never even opened. (-reverse would mirror only the panes'
+    // scroll bars here, which empty panes do not show.)
+    void commandLineChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("window title") << QStringList {u"-qwindowtitle"_s, u"Hijacked"_s};
+        QTest::newRow("style sheet") << QStringList {u"-stylesheet"_s, u"STYLE"_s};
+        QTest::newRow("all of them") << QStringList {u"-qwindowtitle"_s, u"X"_s, u"-reverse"_s,
+                                                     u"-stylesheet"_s, u"STYLE"_s};
+    }
+
+    void commandLineChangesNothing()
+    {
+        QFETCH(QStringList, arguments);
+
+        const QTemporaryDir dir;
+        const QString styleSheet = dir.filePath(u"big.qss"_s);
+        QFile file(styleSheet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("* { font-size: 30pt; background: red; }\n");
+        file.close();
+        arguments.replaceInStrings(u"STYLE"_s, styleSheet);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(
+            inotify_add_watch(watch, QFile::encodeName(styleSheet).constData(), IN_OPEN | IN_ACCESS)
+            >= 0);
+
+        const XDisplay display = openDisplay(m_display);
+        QVERIFY(display);
+        // The row of fields and buttons; the panes may hold a blinking cursor.
+        const QRect controls(0, 180, 466, 34);
+        const auto shown = [&](const QStringList &options) {
+            Korvane korvane(m_display, options);
+            if (!korvane.hasWindow())
+                return QList<unsigned long>();
+            // Away from the buttons, which light up under the pointer.
+            run(u"xdotool"_s, {u"mousemove"_s, u"1000"_s, u"700"_s}, m_display);
+            QTest::qWait(500);
+            return pixels(display.get(), korvane.window(), controls);
+        };
+
+        const QList<unsigned long> plain = shown({});
+        QCOMPARE(plain.size(), controls.width() * controls.height());
+        // The window is found by its title, "Korvane", or not at all.
+        const QList<unsigned long> withOptions = shown(arguments);
+        QCOMPARE(withOptions.size(), plain.size());
+        QVERIFY(withOptions == plain);
+
+        inotify_event event {};
+        const ssize_t opened = ::read(watch, &event, sizeof event);
+        ::close(watch);
+        QCOMPARE(opened, ssize_t(-1));
     }
 
 private:
