@@ -10,6 +10,11 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
+# `make test WERROR=1` (as CI does) fails the build on any compiler warning.
+ifeq ($(WERROR),1)
+CMAKE_FLAGS += -DKORVANE_WERROR=ON
+endif
+
 SOURCES = $(shell git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 JOBS ?= $(shell nproc)
 

@@ -38,9 +38,9 @@ void insertBarely(QPlainTextEdit &edit, const QString &entry)
 
 struct Subject
 {
-    Subject(std::string name, Way way, const Case &pane)
-        : name(std::move(name))
-        , way(way)
+    Subject(std::string subjectName, Way subjectWay, const Case &pane)
+        : name(std::move(subjectName))
+        , way(subjectWay)
         , entry(PaneCases::entry(pane))
     {
         window.show();

@@ -127,7 +127,7 @@ QMimeData *TrafficPane::createMimeDataFromSelection() const
     // Copying from a plain text view has always given these as a space and a line break.
     copied.replace(QChar::Nbsp, u' ').replace(QChar::LineSeparator, u'\n');
 
-    auto *data = new QMimeData;
-    data->setText(copied);
-    return data;
+    auto *mime = new QMimeData;
+    mime->setText(copied);
+    return mime;
 }

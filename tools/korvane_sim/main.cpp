@@ -55,9 +55,9 @@ int main(int argc, char **argv)
 
     SimulatedDevice device(options->mode);
     QObject::connect(&line, &PtyLine::received, &device, &SimulatedDevice::hear);
-    QObject::connect(&device, &SimulatedDevice::lineHeard, &TrafficLog::received);
+    QObject::connect(&device, &SimulatedDevice::lineHeard, &device, &TrafficLog::received);
     bool dropping = false;
-    QObject::connect(&device, &SimulatedDevice::says, [&](const QByteArray &bytes) {
+    QObject::connect(&device, &SimulatedDevice::says, &line, [&](const QByteArray &bytes) {
         const QByteArray written = line.write(bytes);
         if (!written.isEmpty())
             TrafficLog::sent(written);
@@ -79,17 +79,17 @@ int main(int argc, char **argv)
         QObject::connect(&device, &SimulatedDevice::dialed, &hangUpTimer,
                          qOverload<>(&QTimer::start), Qt::SingleShotConnection);
     }
-    QObject::connect(&hangUpTimer, &QTimer::timeout, [&] {
+    QObject::connect(&hangUpTimer, &QTimer::timeout, &line, [&] {
         notice(u"hanging up"_s);
         line.hangUp();
         app.quit();
     });
 
-    QObject::connect(&quitSignals, &QuitSignals::caught, [&](int signalNumber) {
+    QObject::connect(&quitSignals, &QuitSignals::caught, &app, [&](int signalNumber) {
         notice(u"stopping on signal %1"_s.arg(signalNumber));
         app.quit();
     });
-    QObject::connect(&line, &PtyLine::failed, [&](const QString &reason) {
+    QObject::connect(&line, &PtyLine::failed, &app, [&](const QString &reason) {
         notice(reason);
         app.exit(2);
     });
