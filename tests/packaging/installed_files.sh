@@ -44,6 +44,25 @@ grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" \
     || fail "the metainfo has no dated release $version"
 echo "$id.desktop runs $exec_program with icon $id; the metainfo launches it and has release $version"
 
+# Desktops show the untranslated keys to everyone without a translation, so they are English;
+# the Japanese is the [ja] translation. The comment is the summary software centres show.
+for name in Name GenericName Comment Keywords; do
+    value=$(key "$name")
+    [ -n "$value" ] || fail "no $name"
+    LC_ALL=C grep -q '^[ -~]*$' <<<"$value" || fail "$name=$value is not English"
+    [ -n "$(key "$name\\[ja\\]")" ] || fail "no $name[ja]"
+done
+summary() {
+    python3 -c 'import sys, xml.etree.ElementTree as tree
+lang = "{http://www.w3.org/XML/1998/namespace}lang"
+print(*[s.text for s in tree.parse(sys.argv[1]).getroot().findall("summary")
+        if s.get(lang) == (sys.argv[2] or None)])' "$metainfo" "$1"
+}
+[ "$(key Comment)" = "$(summary '')" ] || fail "Comment=$(key Comment), the summary: $(summary '')"
+[ "$(key 'Comment\[ja\]')" = "$(summary ja)" ] \
+    || fail "Comment[ja]=$(key 'Comment\[ja\]'), the Japanese summary: $(summary ja)"
+echo "$id.desktop: English names with [ja] translations; Comment is the summary: $(key Comment)"
+
 for size in 16 32; do
     png=$root/share/icons/hicolor/${size}x$size/apps/$id.png
     [ -f "$png" ] || fail "no ${size}x$size icon at share/icons/hicolor/${size}x$size/apps/$id.png"
