@@ -65,6 +65,15 @@ CID::CID(QWidget *parent)
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromUtf16(name));
 
+    // Screen readers name a field after the label that has it as buddy, and a pane only by
+    // what it is told.
+    Label3->setBuddy(Tx1Port);
+    Label1->setBuddy(Tx1Number);
+    Rx1->setAccessibleName(u"受信"_s);
+    Rx1->setAccessibleDescription(u"機器から受け取った内容"_s);
+    Tx1->setAccessibleName(u"送信"_s);
+    Tx1->setAccessibleDescription(u"機器へ送った内容"_s);
+
     place(Rx1, 90, 105, 3315, 2490);
     place(Tx1, 3480, 120, 3405, 2490);
     place(Tx1Port, 120, 2760, 480, 270);

@@ -15,6 +15,8 @@ add_test(NAME packaging_installed_window
     COMMAND ${packaging_tests}/installed_window.sh ${CMAKE_BINARY_DIR})
 add_test(NAME packaging_deb
     COMMAND ${packaging_tests}/deb_package.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+add_test(NAME packaging_lintian
+    COMMAND ${packaging_tests}/deb_lintian.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 add_test(NAME packaging_windows_icon
     COMMAND python3 -B ${packaging_tests}/check_ico.py ${CMAKE_BINARY_DIR}/packaging/korvane.ico
             16:${icon_sources}/korvane-16.xpm 32:${icon_sources}/korvane-32.xpm)
@@ -23,5 +25,7 @@ add_test(NAME packaging_windows_resource
             ${PROJECT_VERSION})
 
 set_tests_properties(packaging_installed_files packaging_installed_window packaging_deb
-                     packaging_windows_icon packaging_windows_resource
+                     packaging_lintian packaging_windows_icon packaging_windows_resource
     PROPERTIES LABELS packaging TIMEOUT 60 SKIP_RETURN_CODE 77)
+# lintian takes its time to start.
+set_tests_properties(packaging_lintian PROPERTIES TIMEOUT 180)

@@ -4,6 +4,7 @@
 #include "serial_link.h"
 #include "traffic_pane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -115,6 +116,75 @@ private Q_SLOTS:
         QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->text(), QString());
         QCOMPARE(control<TrafficPane>(window, u"Tx1"_s)->text(), QString());
         QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->toPlainText(), QString());
+    }
+
+    // What a screen reader says for each control: the fields are named by their captions, the
+    // panes by what they show.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("description");
+
+        QTest::newRow("Rx1") << u"Rx1"_s << QAccessible::EditableText << u"受信"_s
+                             << u"機器から受け取った内容"_s;
+        QTest::newRow("Tx1") << u"Tx1"_s << QAccessible::EditableText << u"送信"_s
+                             << u"機器へ送った内容"_s;
+        QTest::newRow("Tx1Port") << u"Tx1Port"_s << QAccessible::EditableText << u"COMポート"_s
+                                 << QString();
+        QTest::newRow("Tx1Number")
+            << u"Tx1Number"_s << QAccessible::EditableText << u"発信番号"_s << QString();
+        QTest::newRow("Label3") << u"Label3"_s << QAccessible::StaticText << u"COMポート"_s
+                                << QString();
+        QTest::newRow("Label1") << u"Label1"_s << QAccessible::StaticText << u"発信番号"_s
+                                << QString();
+        QTest::newRow("dial1") << u"dial1"_s << QAccessible::Button << u"発信"_s << QString();
+        QTest::newRow("hang1") << u"hang1"_s << QAccessible::Button << u"停止"_s << QString();
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, spoken);
+        QFETCH(QString, description);
+
+        CID window;
+        window.show();
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(control(window, name));
+        QVERIFY(item);
+        QCOMPARE(item->role(), role);
+        QCOMPARE(item->text(QAccessible::Name), spoken);
+        QCOMPARE(item->text(QAccessible::Description), description);
+        QAccessibleInterface *parent = item->parent();
+        QVERIFY(parent);
+        QCOMPARE(parent->text(QAccessible::Name), u"Korvane"_s);
+    }
+
+    // A caption labels its field, so a reader can go from one to the other.
+    void captionsLabelTheirFields_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("COMポート") << u"Label3"_s << u"Tx1Port"_s;
+        QTest::newRow("発信番号") << u"Label1"_s << u"Tx1Number"_s;
+    }
+
+    void captionsLabelTheirFields()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, field);
+
+        CID window;
+        QAccessibleInterface *fieldItem
+            = QAccessible::queryAccessibleInterface(control(window, field));
+        QVERIFY(fieldItem);
+        QList<QAccessibleInterface *> labels;
+        for (const auto &[other, relation] : fieldItem->relations(QAccessible::Label))
+            labels << other;
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0]->object(), control(window, label));
     }
 
     void tabOrder()

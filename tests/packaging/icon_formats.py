@@ -139,3 +139,10 @@ def differences(pixels, expected, width):
     found = [(i % width, i // width, a, b) for i, (a, b) in enumerate(zip(pixels, expected))
              if a != b]
     return found[:5]
+
+
+def enlarged(pixels, width, factor):
+    """The image of the given width with each pixel repeated factor times each way."""
+    rows = [pixels[y:y + width] for y in range(0, len(pixels), width)]
+    return [pixel for row in rows for _ in range(factor) for pixel in row
+            for _ in range(factor)]

@@ -2,7 +2,8 @@
 # installed_files.sh BUILD_DIR SOURCE_DIR VERSION PROGRAM...: installs the build tree through
 # DESTDIR under an unusual prefix and checks that everything lands under it: the PROGRAMs, a desktop
 # file and AppStream metainfo that their validators accept and that agree with each other and
-# with VERSION, and the 16 x 16 and 32 x 32 PNG icons drawn from the XPMs.
+# with VERSION, the PNG icons from 16 x 16 to 128 x 128 drawn from the XPMs, the manual pages and
+# the changelog.
 source "$(dirname "$0")/common.sh"
 
 build=$1 source_dir=$2 version=$3
@@ -17,7 +18,19 @@ stray=$(find "$scratch/root" -not -type d -not -path "$root/*")
 
 for program in "$@"; do
     [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
+    page=$root/share/man/man1/$program.1.gz
+    [ -f "$page" ] || fail "no manual page share/man/man1/$program.1.gz"
+    # man renders the page as a reader's terminal would; groff's complaints are faults.
+    shown=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.log") \
+        || fail "man cannot show $page: $(cat "$scratch/man.log")"
+    [ ! -s "$scratch/man.log" ] || fail "man complains about $page: $(cat "$scratch/man.log")"
+    grep -q "^ *$program - " <<<"$shown" || fail "$page has no NAME line for $program"
+    echo "share/man/man1/$program.1.gz: $(grep -m1 "^ *$program - " <<<"$shown" | sed 's/^ *//')"
 done
+changelog=$root/share/doc/korvane/changelog.gz
+[ -f "$changelog" ] || fail "no share/doc/korvane/changelog.gz"
+[ "$(zcat "$changelog" | dpkg-parsechangelog --file - --show-field Version)" = "$version" ] \
+    || fail "the changelog's latest entry is not $version: $(zcat "$changelog" | head -1)"
 
 desktop=$root/share/applications/$id.desktop
 metainfo=$root/share/metainfo/$id.metainfo.xml
@@ -44,8 +57,29 @@ grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" \
     || fail "the metainfo has no dated release $version"
 echo "$id.desktop runs $exec_program with icon $id; the metainfo launches it and has release $version"
 
-for size in 16 32; do
+# Desktops show the untranslated keys to everyone without a translation, so they are English;
+# the Japanese is the [ja] translation. The comment is the summary software centres show.
+for name in Name GenericName Comment Keywords; do
+    value=$(key "$name")
+    [ -n "$value" ] || fail "no $name"
+    LC_ALL=C grep -q '^[ -~]*$' <<<"$value" || fail "$name=$value is not English"
+    [ -n "$(key "$name\\[ja\\]")" ] || fail "no $name[ja]"
+done
+summary() {
+    python3 -c 'import sys, xml.etree.ElementTree as tree
+lang = "{http://www.w3.org/XML/1998/namespace}lang"
+print(*[s.text for s in tree.parse(sys.argv[1]).getroot().findall("summary")
+        if s.get(lang) == (sys.argv[2] or None)])' "$metainfo" "$1"
+}
+[ "$(key Comment)" = "$(summary '')" ] || fail "Comment=$(key Comment), the summary: $(summary '')"
+[ "$(key 'Comment\[ja\]')" = "$(summary ja)" ] \
+    || fail "Comment[ja]=$(key 'Comment\[ja\]'), the Japanese summary: $(summary ja)"
+echo "$id.desktop: English names with [ja] translations; Comment is the summary: $(key Comment)"
+
+# 16 and 32 as drawn; 48, 64 and 128 the drawings enlarged, so that they keep its 16 colours.
+for rendition in 16:16 32:32 48:16 64:32 128:32; do
+    size=${rendition%:*} drawn=${rendition#*:}
     png=$root/share/icons/hicolor/${size}x$size/apps/$id.png
     [ -f "$png" ] || fail "no ${size}x$size icon at share/icons/hicolor/${size}x$size/apps/$id.png"
-    python3 -B "$here/check_png_icon.py" "$png" "$size" "$source_dir/main_window/icons/korvane-$size.xpm"
+    python3 -B "$here/check_png_icon.py" "$png" "$size" "$source_dir/main_window/icons/korvane-$drawn.xpm"
 done
