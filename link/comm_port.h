@@ -1,6 +1,8 @@
 #pragma once
 
+#include "burst_timer.h"
 #include "failure.h"
+#include "line_event_watch.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -26,21 +28,30 @@ public:
     // Waits, without running the event loop, until everything written is with the OS.
     bool waitForOutput(int msecs);
     bool hasInput() const { return m_port.bytesAvailable() > 0; }
-    // Everything waiting, possibly nothing.
-    QByteArray input() { return m_port.readAll(); }
+    // Everything waiting, possibly nothing; whatever comes after it starts a new arrival.
+    QByteArray input();
+    // During notified(): whether nothing more of the waiting input can follow, because the line
+    // went quiet after it or the device went away.
+    bool inputEnded() const { return m_inputEnded; }
     void close();
 
 Q_SIGNALS:
-    // Input is waiting, or the line reported an event.
+    // An arrival of input is waiting (the bytes that came back to back), or a modem line
+    // changed, or the line reported an error, or the device went away.
     void notified();
     // The device went away (unplugged, or its far end hung up). The port is still open.
     void deviceLost(const QString &reason);
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    void onBurstEnded(bool quiet);
 
     QSerialPort m_port;
+    BurstTimer m_burst;
+    // Declared after the port: it must stop before the port's descriptor closes.
+    LineEventWatch m_lineEvents;
     int m_number = 0;
     QString m_path;
     bool m_lost = false;
+    bool m_inputEnded = false;
 };

@@ -50,9 +50,10 @@ Failure SerialLink::end1com()
     // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
     // the line.
     MSComm1.waitForOutput(kHangUpDrainMs);
-    // What arrived during the wait would otherwise die with the port.
+    // What arrived during the wait, or is still waiting for its burst to end, would otherwise die
+    // with the port; nothing can follow it.
     if (MSComm1.hasInput())
-        MSComm1OnComm();
+        logInput(true);
     MSComm1.close();
     return {};
 }
@@ -69,8 +70,20 @@ Failure SerialLink::Tx1out(const QString &text)
 
 void SerialLink::MSComm1OnComm()
 {
+    logInput(MSComm1.inputEnded());
+}
+
+void SerialLink::logInput(bool inputEnded)
+{
     const QTime time = m_clock();
-    Rx1.append(logEntry(time, m_decoder.decode(MSComm1.input())));
+    QString text = m_decoder.decode(MSComm1.input());
+    // A lead byte that ends an arrival after which the line went quiet is line noise: its trail
+    // would have come back to back with it, and joined with whatever the device sends next it
+    // would hide the start of that, a marker perhaps. One that ends an arrival the line's own
+    // pace cut short (the line still busy) waits for its trail in the next arrival.
+    if (inputEnded)
+        text += m_decoder.flush();
+    Rx1.append(logEntry(time, text));
 }
 
 void SerialLink::onDeviceLost(const QString &reason)

@@ -39,6 +39,7 @@ Q_SIGNALS:
 
 private:
     void MSComm1OnComm();
+    void logInput(bool inputEnded);
     void onDeviceLost(const QString &reason);
 
     LogPane &Rx1;
