@@ -41,9 +41,10 @@ bool osHasInput(const QSerialPort &port)
 
 } // namespace
 
-CommPort::CommPort(QObject *parent)
+CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *parent)
     : QObject(parent)
     , m_burst([this] { return osHasInput(m_port); })
+    , m_lineEvents(std::move(lineDriver))
 {
     connect(&m_port, &QSerialPort::readyRead, &m_burst, &BurstTimer::bytesArrived);
     connect(&m_burst, &BurstTimer::ended, this, &CommPort::onBurstEnded);

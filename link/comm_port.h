@@ -15,7 +15,10 @@ class CommPort : public QObject
     Q_OBJECT
 
 public:
-    explicit CommPort(QObject *parent = nullptr);
+    // `lineDriver` is what asks the driver for the line's events.
+    explicit CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver
+                      = LineEventWatch::ttyDriver(),
+                      QObject *parent = nullptr);
 
     // Chooses the device that port `number` names; fails when no device can have that number.
     [[nodiscard]] Failure setCommPort(int number);

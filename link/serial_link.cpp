@@ -13,11 +13,13 @@ constexpr int kHangUpDrainMs = 500;
 
 } // namespace
 
-SerialLink::SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent)
+SerialLink::SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent,
+                       std::unique_ptr<LineEventWatch::Driver> lineDriver)
     : QObject(parent)
     , Rx1(rx1)
     , Tx1(tx1)
     , m_portField(std::move(portField))
+    , MSComm1(std::move(lineDriver))
 {
     connect(&MSComm1, &CommPort::notified, this, &SerialLink::MSComm1OnComm);
     connect(&MSComm1, &CommPort::deviceLost, this, &SerialLink::onDeviceLost);

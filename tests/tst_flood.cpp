@@ -211,8 +211,10 @@ private Q_SLOTS:
         Flood flood(rig.device.masterDescriptor(), pattern, seconds);
         QVERIFY(QTest::qWaitFor([&] { return flood.finished(); }, (seconds + 30) * 1000));
 
-        // Everything written is read and logged, in order, behind its prefixes.
-        const QString expected = ShiftJis::Decoder().decode(flood.sent());
+        // Everything written is read and logged, in order, behind its prefixes. The line never
+        // pauses until the stream ends, so only a lead byte at the very end is taken for noise.
+        ShiftJis::Decoder decoder;
+        const QString expected = decoder.decode(flood.sent()) + decoder.flush();
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return rig.rx()->text().size() - rig.rx()->text().count(kPrefix) * kPrefix.size()
