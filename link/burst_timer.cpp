@@ -42,6 +42,14 @@ void BurstTimer::onTimeout()
         m_timer.start(ceil<milliseconds>(std::min(quietLeft, capLeft)));
         return;
     }
-    m_sinceFirst.invalidate();
-    Q_EMIT ended(quietLeft <= 0ns);
+    if (quietLeft <= 0ns) {
+        m_sinceFirst.invalidate();
+        Q_EMIT ended(true);
+        return;
+    }
+    // The line is still busy: what follows is the next burst, and should the line go quiet
+    // instead, that burst ends empty, so that the quiet is heard all the same.
+    m_sinceFirst.start();
+    m_timer.start(ceil<milliseconds>(quietLeft));
+    Q_EMIT ended(false);
 }

@@ -25,12 +25,12 @@ public:
 
     // Bytes arrived: the first starts a burst, each one keeps it going.
     void bytesArrived();
-    // The burst's bytes were taken, or the port is closing: the next byte starts a new burst.
+    // The port is closing: the next byte starts a new burst.
     void stop();
 
 Q_SIGNALS:
     // The burst is over; `quiet` when the line went quiet after it, false when the cap cut it
-    // while the line was still busy.
+    // while the line was still busy. A burst that follows a cut may end quiet without a byte.
     void ended(bool quiet);
 
 private:

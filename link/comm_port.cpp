@@ -129,12 +129,6 @@ bool CommPort::waitForOutput(int msecs)
     return m_port.bytesToWrite() == 0;
 }
 
-QByteArray CommPort::input()
-{
-    m_burst.stop();
-    return m_port.readAll();
-}
-
 void CommPort::close()
 {
     m_lineEvents.stop();
@@ -144,6 +138,13 @@ void CommPort::close()
 
 void CommPort::onBurstEnded(bool quiet)
 {
+    // A line event may have taken the burst's bytes already, or the line went quiet right after
+    // a cut.
+    if (!hasInput()) {
+        if (quiet)
+            Q_EMIT inputPaused();
+        return;
+    }
     // Line errors wake no one; an arrival is a moment to look for them.
     m_lineEvents.checkCounters();
     m_inputEnded = quiet;

@@ -31,8 +31,8 @@ public:
     // Waits, without running the event loop, until everything written is with the OS.
     bool waitForOutput(int msecs);
     bool hasInput() const { return m_port.bytesAvailable() > 0; }
-    // Everything waiting, possibly nothing; whatever comes after it starts a new arrival.
-    QByteArray input();
+    // Everything waiting, possibly nothing.
+    QByteArray input() { return m_port.readAll(); }
     // During notified(): whether nothing more of the waiting input can follow, because the line
     // went quiet after it or the device went away.
     bool inputEnded() const { return m_inputEnded; }
@@ -42,6 +42,8 @@ Q_SIGNALS:
     // An arrival of input is waiting (the bytes that came back to back), or a modem line
     // changed, or the line reported an error, or the device went away.
     void notified();
+    // The line went quiet with no input waiting: the input before was all there is for now.
+    void inputPaused();
     // The device went away (unplugged, or its far end hung up). The port is still open.
     void deviceLost(const QString &reason);
 

@@ -22,6 +22,7 @@ SerialLink::SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject 
     , MSComm1(std::move(lineDriver))
 {
     connect(&MSComm1, &CommPort::notified, this, &SerialLink::MSComm1OnComm);
+    connect(&MSComm1, &CommPort::inputPaused, this, &SerialLink::onInputPaused);
     connect(&MSComm1, &CommPort::deviceLost, this, &SerialLink::onDeviceLost);
 }
 
@@ -81,11 +82,20 @@ void SerialLink::logInput(bool inputEnded)
     QString text = m_decoder.decode(MSComm1.input());
     // A lead byte that ends an arrival after which the line went quiet is line noise: its trail
     // would have come back to back with it, and joined with whatever the device sends next it
-    // would hide the start of that, a marker perhaps. One that ends an arrival the line's own
-    // pace cut short (the line still busy) waits for its trail in the next arrival.
+    // would hide the start of that, a marker perhaps. One that ends an arrival cut short while
+    // the line was still busy waits for its trail in the next arrival.
     if (inputEnded)
         text += m_decoder.flush();
     Rx1.append(logEntry(time, text));
+}
+
+void SerialLink::onInputPaused()
+{
+    // A lead byte that waited for its trail after a cut, and the line went quiet instead: it
+    // shows as noise in an entry of its own rather than not at all.
+    const QString rest = m_decoder.flush();
+    if (!rest.isEmpty())
+        Rx1.append(logEntry(m_clock(), rest));
 }
 
 void SerialLink::onDeviceLost(const QString &reason)

@@ -42,6 +42,7 @@ Q_SIGNALS:
 private:
     void MSComm1OnComm();
     void logInput(bool inputEnded);
+    void onInputPaused();
     void onDeviceLost(const QString &reason);
 
     LogPane &Rx1;

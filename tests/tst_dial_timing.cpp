@@ -76,8 +76,7 @@ private Q_SLOTS:
         QTest::newRow("byte by byte at line pace") << PacedWriter::pieces(kIdleStatus, 1, 260us);
         QTest::newRow("FIFO pieces of 14 bytes 3.6 ms apart")
             << PacedWriter::pieces(kIdleStatus, 14, 3600us);
-        QTest::newRow("two USB packets 16 ms apart")
-            << PacedWriter::pieces(kIdleStatus, 13, 16ms);
+        QTest::newRow("two USB packets 16 ms apart") << PacedWriter::pieces(kIdleStatus, 13, 16ms);
         QTest::newRow("behind a stray lead byte 50 ms earlier")
             << Pieces {{"\x82", 0us}, {"RING:OFF DIAL:OFF\r\n", 50ms}};
     }

@@ -166,10 +166,7 @@ struct Rig
     FakeLine line;
     TrafficPane rx;
     TrafficPane tx;
-    SerialLink link {rx, tx, [] {
-                         return u"3"_s;
-                     },
-                     nullptr, line.driver()};
+    SerialLink link {rx, tx, [] { return u"3"_s; }, nullptr, line.driver()};
 };
 
 using Change = std::function<void(LineEventWatch::Counters &)>;
@@ -243,9 +240,8 @@ private Q_SLOTS:
         QTest::newRow("ring indicator") << Change([](auto &c) { ++c.rng; }) << 1;
         QTest::newRow("carrier detect") << Change([](auto &c) { ++c.dcd; }) << 1;
         // Each kind once per look, however often it changed since the last.
-        QTest::newRow("CTS toggled three times before the look") << Change([](auto &c) {
-            c.cts += 3;
-        }) << 1;
+        QTest::newRow("CTS toggled three times before the look")
+            << Change([](auto &c) { c.cts += 3; }) << 1;
         QTest::newRow("DCD and RI at once") << Change([](auto &c) {
             ++c.dcd;
             ++c.rng;

@@ -266,6 +266,9 @@ private Q_SLOTS:
         QTest::newRow("lead bytes at the ends of arrivals cut on a busy line wait for their trail")
             << PacedWriter::pieces(QByteArray("\x94\xad").repeated(1200), 1, 260us)
             << u"発"_s.repeated(1200) << 8 << 20;
+        QTest::newRow("a lead byte that ends a busy stretch, the line quiet after it, is noise")
+            << PacedWriter::pieces(QByteArray("\x94\xad").repeated(400) + "\x94", 1, 260us)
+            << u"発"_s.repeated(400) + u"\ufffd"_s << 2 << 10;
     }
 
     void arrivals()
