@@ -109,6 +109,7 @@ void LineEventWatch::start(int descriptor)
             return;
         m_ended = false;
     }
+    m_counting = true;
     m_watching = true;
     m_thread = std::thread(&LineEventWatch::run, this, descriptor, m_generation);
 }
@@ -116,6 +117,7 @@ void LineEventWatch::start(int descriptor)
 void LineEventWatch::stop()
 {
     ++m_generation;
+    m_counting = false;
     if (!m_thread.joinable())
         return;
     m_stopping = true;
@@ -137,7 +139,7 @@ void LineEventWatch::stop()
 
 void LineEventWatch::checkCounters()
 {
-    if (m_watching)
+    if (m_counting)
         compare(m_descriptor, m_generation);
 }
 

@@ -15,8 +15,9 @@
 // driver wakes no one for a line error, so the error counters are compared at every modem change
 // and whenever the owner asks (checkCounters(), at every arrival of input): an error is reported
 // at the next such moment, not when it happens, and a line that only ever errs without sending a
-// byte or moving a modem line goes unreported. A driver that keeps no counters or cannot wait
-// for modem lines (a pseudo-terminal, cp210x) is not watched at all.
+// byte or moving a modem line goes unreported. A driver that keeps no counters (a
+// pseudo-terminal) is not watched at all; one that keeps them but cannot wait for modem lines has
+// its counters compared at arrivals only.
 class LineEventWatch : public QObject
 {
     Q_OBJECT
@@ -77,6 +78,8 @@ private:
     int m_descriptor = -1;
     // Events posted before the latest start() or stop() are dropped on arrival; loop only.
     int m_generation = 0;
+    // Whether the driver keeps counters, even where it cannot wait for modem lines; loop only.
+    bool m_counting = false;
     std::atomic<bool> m_stopping = false;
     std::atomic<bool> m_watching = false;
 

@@ -275,9 +275,18 @@ private Q_SLOTS:
         QCOMPARE(rig.tx.text(), QString());
     }
 
+    void lineErrorIsFoundWithTheNextInput_data()
+    {
+        QTest::addColumn<FakeLine::Wait>("wait");
+        QTest::newRow("modem lines watched") << FakeLine::Wait::Blocks;
+        QTest::newRow("counters only, no wait for modem lines") << FakeLine::Wait::Refused;
+    }
+
     void lineErrorIsFoundWithTheNextInput()
     {
-        Rig rig;
+        QFETCH(FakeLine::Wait, wait);
+
+        Rig rig(wait);
         QVERIFY(!rig.link.init1com());
         QVERIFY(rig.line.waitForWaits(1));
         // A framing error wakes no one.
