@@ -24,16 +24,13 @@ void ignoreWake(int) { }
 
 void installWakeHandler()
 {
-    static const bool installed = [] {
-        struct sigaction action
-        {
-        };
-        action.sa_handler = ignoreWake;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        return ::sigaction(kWakeSignal, &action, nullptr) == 0;
-    }();
-    Q_UNUSED(installed);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = ignoreWake;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(kWakeSignal, &action, nullptr);
 }
 
 class TtyDriver : public LineEventWatch::Driver
@@ -88,9 +85,7 @@ std::unique_ptr<LineEventWatch::Driver> LineEventWatch::ttyDriver()
 LineEventWatch::LineEventWatch(std::unique_ptr<Driver> driver, QObject *parent)
     : QObject(parent)
     , m_driver(std::move(driver))
-{
-    installWakeHandler();
-}
+{ }
 
 LineEventWatch::~LineEventWatch()
 {
@@ -110,6 +105,9 @@ void LineEventWatch::start(int descriptor)
         m_ended = false;
     }
     m_counting = true;
+    // Installed anew for each thread, in case anything reset the signal to its default, which
+    // ignores it and would leave a blocked wait uninterrupted.
+    installWakeHandler();
     m_watching = true;
     m_thread = std::thread(&LineEventWatch::run, this, descriptor, m_generation);
 }
