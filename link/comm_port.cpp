@@ -8,6 +8,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -27,13 +28,28 @@ bool accessDenied(const QString &path)
 #endif
 }
 
+bool osHasInput(const QSerialPort &port)
+{
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    return port.isOpen() && ::ioctl(port.handle(), FIONREAD, &waiting) == 0 && waiting > 0;
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
+}
+
 } // namespace
 
-CommPort::CommPort(QObject *parent)
+CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *parent)
     : QObject(parent)
+    , m_burst([this] { return osHasInput(m_port); })
+    , m_lineEvents(std::move(lineDriver))
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &CommPort::notified);
+    connect(&m_port, &QSerialPort::readyRead, &m_burst, &BurstTimer::bytesArrived);
+    connect(&m_burst, &BurstTimer::ended, this, &CommPort::onBurstEnded);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommPort::onError);
+    connect(&m_lineEvents, &LineEventWatch::lineEvent, this, &CommPort::notified);
 }
 
 Failure CommPort::setCommPort(int number)
@@ -62,6 +78,7 @@ Failure CommPort::open()
     m_port.setStopBits(QSerialPort::OneStop);
     if (m_port.open(QIODevice::ReadWrite)) {
         m_lost = false;
+        m_lineEvents.start(int(m_port.handle()));
         return {};
     }
 
@@ -107,12 +124,32 @@ bool CommPort::waitForOutput(int msecs)
         if (!m_port.waitForBytesWritten(int(deadline.remainingTime())))
             break;
     }
+    // What the OS holds is taken in too, so that a drain after the wait finds it.
+    m_port.waitForReadyRead(0);
     return m_port.bytesToWrite() == 0;
 }
 
 void CommPort::close()
 {
+    m_lineEvents.stop();
+    m_burst.stop();
     m_port.close();
+}
+
+void CommPort::onBurstEnded(bool quiet)
+{
+    // A line event may have taken the burst's bytes already, or the line went quiet right after
+    // a cut.
+    if (!hasInput()) {
+        if (quiet)
+            Q_EMIT inputPaused();
+        return;
+    }
+    // Line errors wake no one; an arrival is a moment to look for them.
+    m_lineEvents.checkCounters();
+    m_inputEnded = quiet;
+    Q_EMIT notified();
+    m_inputEnded = false;
 }
 
 void CommPort::onError(QSerialPort::SerialPortError error)
@@ -122,6 +159,8 @@ void CommPort::onError(QSerialPort::SerialPortError error)
     if (!lineGone || !m_port.isOpen() || m_lost)
         return;
     m_lost = true;
+    m_inputEnded = true;
     Q_EMIT notified();
+    m_inputEnded = false;
     Q_EMIT deviceLost(m_port.errorString());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "burst_timer.h"
 #include "failure.h"
+#include "line_event_watch.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,7 +15,10 @@ class CommPort : public QObject
     Q_OBJECT
 
 public:
-    explicit CommPort(QObject *parent = nullptr);
+    // `lineDriver` is what asks the driver for the line's events.
+    explicit CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver
+                      = LineEventWatch::ttyDriver(),
+                      QObject *parent = nullptr);
 
     // Chooses the device that port `number` names; fails when no device can have that number.
     [[nodiscard]] Failure setCommPort(int number);
@@ -28,19 +33,30 @@ public:
     bool hasInput() const { return m_port.bytesAvailable() > 0; }
     // Everything waiting, possibly nothing.
     QByteArray input() { return m_port.readAll(); }
+    // During notified(): whether nothing more of the waiting input can follow, because the line
+    // went quiet after it or the device went away.
+    bool inputEnded() const { return m_inputEnded; }
     void close();
 
 Q_SIGNALS:
-    // Input is waiting, or the line reported an event.
+    // An arrival of input is waiting (the bytes that came back to back), or a modem line
+    // changed, or the line reported an error, or the device went away.
     void notified();
+    // The line went quiet with no input waiting: the input before was all there is for now.
+    void inputPaused();
     // The device went away (unplugged, or its far end hung up). The port is still open.
     void deviceLost(const QString &reason);
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    void onBurstEnded(bool quiet);
 
     QSerialPort m_port;
+    BurstTimer m_burst;
+    // Declared after the port: it must stop before the port's descriptor closes.
+    LineEventWatch m_lineEvents;
     int m_number = 0;
     QString m_path;
     bool m_lost = false;
+    bool m_inputEnded = false;
 };

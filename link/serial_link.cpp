@@ -13,13 +13,16 @@ constexpr int kHangUpDrainMs = 500;
 
 } // namespace
 
-SerialLink::SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent)
+SerialLink::SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent,
+                       std::unique_ptr<LineEventWatch::Driver> lineDriver)
     : QObject(parent)
     , Rx1(rx1)
     , Tx1(tx1)
     , m_portField(std::move(portField))
+    , MSComm1(std::move(lineDriver))
 {
     connect(&MSComm1, &CommPort::notified, this, &SerialLink::MSComm1OnComm);
+    connect(&MSComm1, &CommPort::inputPaused, this, &SerialLink::onInputPaused);
     connect(&MSComm1, &CommPort::deviceLost, this, &SerialLink::onDeviceLost);
 }
 
@@ -50,9 +53,10 @@ Failure SerialLink::end1com()
     // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
     // the line.
     MSComm1.waitForOutput(kHangUpDrainMs);
-    // What arrived during the wait would otherwise die with the port.
+    // What arrived during the wait, or is still waiting for its burst to end, would otherwise die
+    // with the port; nothing can follow it.
     if (MSComm1.hasInput())
-        MSComm1OnComm();
+        logInput(true);
     MSComm1.close();
     return {};
 }
@@ -69,8 +73,29 @@ Failure SerialLink::Tx1out(const QString &text)
 
 void SerialLink::MSComm1OnComm()
 {
+    logInput(MSComm1.inputEnded());
+}
+
+void SerialLink::logInput(bool inputEnded)
+{
     const QTime time = m_clock();
-    Rx1.append(logEntry(time, m_decoder.decode(MSComm1.input())));
+    QString text = m_decoder.decode(MSComm1.input());
+    // A lead byte that ends an arrival after which the line went quiet is line noise: its trail
+    // would have come back to back with it, and joined with whatever the device sends next it
+    // would hide the start of that, a marker perhaps. One that ends an arrival cut short while
+    // the line was still busy waits for its trail in the next arrival.
+    if (inputEnded)
+        text += m_decoder.flush();
+    Rx1.append(logEntry(time, text));
+}
+
+void SerialLink::onInputPaused()
+{
+    // A lead byte that waited for its trail after a cut, and the line went quiet instead: it
+    // shows as noise in an entry of its own rather than not at all.
+    const QString rest = m_decoder.flush();
+    if (!rest.isEmpty())
+        Rx1.append(logEntry(m_clock(), rest));
 }
 
 void SerialLink::onDeviceLost(const QString &reason)

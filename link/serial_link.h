@@ -20,8 +20,10 @@ public:
     using Clock = std::function<QTime()>;
     using FieldText = std::function<QString()>;
 
-    // `portField` gives the port field's text, read each time the port is opened.
-    SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent = nullptr);
+    // `portField` gives the port field's text, read each time the port is opened; `lineDriver`
+    // is what asks the port's driver for the line's events.
+    SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent = nullptr,
+               std::unique_ptr<LineEventWatch::Driver> lineDriver = LineEventWatch::ttyDriver());
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     bool isOpen() const { return MSComm1.isOpen(); }
@@ -39,6 +41,8 @@ Q_SIGNALS:
 
 private:
     void MSComm1OnComm();
+    void logInput(bool inputEnded);
+    void onInputPaused();
     void onDeviceLost(const QString &reason);
 
     LogPane &Rx1;

@@ -99,6 +99,11 @@ QString Decoder::decode(QByteArrayView bytes)
     return text;
 }
 
+QString Decoder::flush()
+{
+    return std::exchange(m_pendingLead, 0) != 0 ? QString(QChar::ReplacementCharacter) : QString();
+}
+
 QByteArray encode(const QString &text)
 {
     QByteArray bytes;

@@ -15,6 +15,9 @@ class Decoder
 {
 public:
     QString decode(QByteArrayView bytes);
+    // The stream paused: a lead byte still waiting for its trail will get none and is taken for
+    // noise, one U+FFFD; otherwise nothing.
+    QString flush();
 
 private:
     uchar m_pendingLead = 0;

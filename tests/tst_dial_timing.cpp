@@ -1,4 +1,5 @@
 #include "cid.h"
+#include "paced_writer.h"
 #include "port_folder.h"
 #include "pty_device.h"
 #include "traffic_pane.h"
@@ -62,6 +63,35 @@ private Q_SLOTS:
 
         // The sequence is over: no further poll.
         QTest::qWait(2500);
+        QCOMPARE(rig.device.received(), "/S\r\n" + kDialled);
+    }
+
+    // The answer the way real lines hand it over: one UART interrupt or USB packet at a time.
+    void answerInPiecesDialsAtTheFirstPoll_data()
+    {
+        using namespace std::chrono_literals;
+        using Pieces = QList<PacedWriter::Piece>;
+        QTest::addColumn<Pieces>("pieces");
+        QTest::newRow("in one write") << Pieces {{kIdleStatus, 0us}};
+        QTest::newRow("byte by byte at line pace") << PacedWriter::pieces(kIdleStatus, 1, 260us);
+        QTest::newRow("FIFO pieces of 14 bytes 3.6 ms apart")
+            << PacedWriter::pieces(kIdleStatus, 14, 3600us);
+        QTest::newRow("two USB packets 16 ms apart") << PacedWriter::pieces(kIdleStatus, 13, 16ms);
+        QTest::newRow("behind a stray lead byte 50 ms earlier")
+            << Pieces {{"\x82", 0us}, {"RING:OFF DIAL:OFF\r\n", 50ms}};
+    }
+
+    void answerInPiecesDialsAtTheFirstPoll()
+    {
+        QFETCH(QList<PacedWriter::Piece>, pieces);
+
+        Rig rig;
+        rig.click(u"dial1");
+        QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
+        PacedWriter writer(rig.device, pieces);
+        QVERIFY(writer.waitForFinished());
+        // Before the next poll empties the receive pane.
+        QVERIFY(rig.device.waitForReceived(kDialled, 1500));
         QCOMPARE(rig.device.received(), "/S\r\n" + kDialled);
     }
 

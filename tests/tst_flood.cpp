@@ -136,6 +136,39 @@ private:
     std::thread m_thread;
 };
 
+// The index of the first entry that is not what the bytes sent make of it, or -1: the bytes
+// decoded in order and cut into the entries shown, where an entry may end in a lead byte taken
+// for noise (the line paused after it, as even a flooding device may under load) rather than
+// joined with the first byte of the next.
+qsizetype firstUnaccountedEntry(const QStringList &entries, QByteArrayView sent)
+{
+    const QString noise(QChar::ReplacementCharacter);
+    ShiftJis::Decoder decoder;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString &entry = entries[i];
+        QString text;
+        while (text.size() < entry.size()) {
+            if (text.size() == entry.size() - 1 && entry.back() == noise.front()) {
+                ShiftJis::Decoder flushed = decoder;
+                ShiftJis::Decoder joined = decoder;
+                if (!flushed.flush().isEmpty()
+                    && (at == sent.size() || joined.decode(sent.sliced(at, 1)) != noise)) {
+                    text += decoder.flush();
+                    break;
+                }
+            }
+            if (at == sent.size())
+                break;
+            text += decoder.decode(sent.sliced(at++, 1));
+        }
+        if (text != entry)
+            return i;
+    }
+    // Nor is a lead byte left waiting for good.
+    return at == sent.size() && decoder.flush().isEmpty() ? -1 : entries.size();
+}
+
 qint64 residentBytes()
 {
     QFile statm(u"/proc/self/statm"_s);
@@ -219,9 +252,15 @@ private Q_SLOTS:
                     >= expected.size() - expected.count(kPrefix) * kPrefix.size();
             },
             30000));
-        QString shown = rig.rx()->text();
-        QString sent = expected;
-        QCOMPARE(shown.remove(kPrefix), sent.remove(kPrefix));
+        // The last arrival may still be on its way.
+        QTest::qWait(200);
+        QStringList entries = rig.rx()->text().split(kPrefix);
+        QCOMPARE(entries.takeFirst(), QString());
+        const qsizetype wrong = firstUnaccountedEntry(entries, flood.sent());
+        QVERIFY2(wrong < 0,
+                 qPrintable(u"entry %1 of %2: %3"_s.arg(wrong)
+                                .arg(entries.size())
+                                .arg(entries.value(wrong).left(40))));
 
         const qint64 kept = rig.rx()->text().size() * qint64(sizeof(QChar));
         qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%lld MB for %lld MB "

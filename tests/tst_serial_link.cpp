@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "paced_writer.h"
 #include "port_folder.h"
 #include "port_locator.h"
 #include "pty_device.h"
@@ -232,22 +233,85 @@ private Q_SLOTS:
         QCOMPARE(rig.tx.text(), QString());
     }
 
-    void eachArrivalIsOneEntry()
+    // What comes back to back is one arrival, one entry; and the rule for a lead byte of a
+    // double-byte character that ends an arrival: noise when the line went quiet after it,
+    // waiting for its trail when the arrival was cut while the line was still busy.
+    void arrivals_data()
+    {
+        using namespace std::chrono_literals;
+        using Pieces = QList<PacedWriter::Piece>;
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("minEntries");
+        QTest::addColumn<int>("maxEntries");
+
+        const QByteArray status("STATUS RING:OFF DIAL:OFF\r\n");
+        QTest::newRow("writes 300 ms apart stay two entries")
+            << Pieces {{"RING:", 0ms}, {"OFF", 300ms}} << u"RING:OFF"_s << 2 << 2;
+        QTest::newRow("byte by byte at line pace")
+            << PacedWriter::pieces(status, 1, 260us) << QString::fromLatin1(status) << 1 << 1;
+        QTest::newRow("FIFO pieces of 14 bytes 3.6 ms apart")
+            << PacedWriter::pieces(status, 14, 3600us) << QString::fromLatin1(status) << 1 << 1;
+        QTest::newRow("USB packets 16 ms apart")
+            << PacedWriter::pieces(status, 13, 16ms) << QString::fromLatin1(status) << 1 << 1;
+        QTest::newRow("a character split 5 ms apart comes whole")
+            << Pieces {{"\x94", 0ms}, {"\xad\x90\x4d\r\n", 5ms}} << u"発信\r\n"_s << 1 << 1;
+        QTest::newRow("a lead byte the line went quiet after is noise")
+            << Pieces {{"\x82", 0ms}, {"RING:OFF DIAL:OFF\r\n", 50ms}}
+            << u"\ufffdRING:OFF DIAL:OFF\r\n"_s << 2 << 2;
+        QTest::newRow("lead then non-trail, quiet between")
+            << Pieces {{"X\x81", 0ms}, {"\r", 100ms}} << u"X\ufffd\r"_s << 2 << 2;
+        // About 600 ms of a busy line, cut into arrivals every 50 ms, about half of the cuts
+        // between the two bytes of a character.
+        QTest::newRow("lead bytes at the ends of arrivals cut on a busy line wait for their trail")
+            << PacedWriter::pieces(QByteArray("\x94\xad").repeated(1200), 1, 260us)
+            << u"発"_s.repeated(1200) << 8 << 20;
+        QTest::newRow("a lead byte that ends a busy stretch, the line quiet after it, is noise")
+            << PacedWriter::pieces(QByteArray("\x94\xad").repeated(400) + "\x94", 1, 260us)
+            << u"発"_s.repeated(400) + u"\ufffd"_s << 2 << 10;
+    }
+
+    void arrivals()
+    {
+        QFETCH(QList<PacedWriter::Piece>, pieces);
+        QFETCH(QString, shown);
+        QFETCH(int, minEntries);
+        QFETCH(int, maxEntries);
+
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+        {
+            PacedWriter writer(device, pieces);
+            QVERIFY(writer.waitForFinished());
+        }
+        const QString prefix = u"(10:15:02) "_s;
+        QVERIFY(QTest::qWaitFor([&] { return QString(rig.rx.text()).remove(prefix) == shown; }));
+        // Nothing more comes of it.
+        QTest::qWait(200);
+        const QString text = rig.rx.text();
+        const qsizetype entries = text.count(prefix);
+        QVERIFY2(entries >= minEntries && entries <= maxEntries, qPrintable(text.left(300)));
+        QCOMPARE(QString(text).remove(prefix), shown);
+        QVERIFY(text.startsWith(prefix));
+        QCOMPARE(rig.tx.text(), QString());
+    }
+
+    void drainLogsAnArrivalStillGoing()
     {
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         QVERIFY(!rig.link.init1com());
-
-        const QList<QByteArray> arrivals = {"RING:", "OFF", "\x94", "\xad\x90\x4d\r\n"};
-        for (const QByteArray &arrival : arrivals) {
-            const qsizetype before = rig.rx.text().size();
-            QVERIFY(device.write(arrival));
-            QVERIFY(QTest::qWaitFor([&] { return rig.rx.text().size() > before; }));
-        }
-        // The first half of 発 waits for the second one, in the entry after it.
-        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:(10:15:02) OFF(10:15:02) (10:15:02) 発信\r\n"_s);
-        QCOMPARE(rig.tx.text(), QString());
+        QVERIFY(device.write("RING:OFF \x94"));
+        // Within the quiet time, on a machine that is not loaded: the arrival is not reported yet.
+        QTest::qWait(5);
+        QVERIFY(!rig.link.end1com());
+        // It was logged before the port closed, the lead byte that no trail can follow as noise.
+        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
+        QTest::qWait(100);
+        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
     }
 
     void closeHangsUpOnce()

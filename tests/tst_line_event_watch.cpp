@@ -1,0 +1,344 @@
+// Modem-line changes and line errors as notifications: the watch on a real pty, which refuses
+// it, and, through a line that stands in for the driver's two requests, the way from a line
+// event to its entry in the receive pane.
+#include "line_event_watch.h"
+#include "port_folder.h"
+#include "pty_device.h"
+#include "serial_link.h"
+#include "traffic_pane.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPrefix = u"(10:15:02) "_s;
+
+double processCpuSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+qsizetype threadCount()
+{
+    return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// A line whose driver supports both requests: the wait blocks in a read of a pipe, which the
+// watch's signal interrupts as it does the real wait, and a line event is a change of the
+// counters followed by a byte down the pipe.
+class FakeLine
+{
+public:
+    enum class Wait { Blocks, Refused, WakesWithoutChange };
+
+    explicit FakeLine(Wait wait = Wait::Blocks)
+        : m_wait(wait)
+    {
+        if (::pipe2(m_pipe, O_CLOEXEC) != 0)
+            qFatal("no pipe");
+    }
+    ~FakeLine()
+    {
+        ::close(m_pipe[0]);
+        ::close(m_pipe[1]);
+    }
+
+    // Changes the counters the way `how` says, waking no one, as a line error does.
+    void change(const std::function<void(LineEventWatch::Counters &)> &how)
+    {
+        const std::lock_guard lock(m_mutex);
+        how(m_counters);
+    }
+    // Changes the counters and wakes the wait once, as a modem line's change does.
+    void raise(const std::function<void(LineEventWatch::Counters &)> &how)
+    {
+        change(how);
+        [[maybe_unused]] const ssize_t n = ::write(m_pipe[1], "x", 1);
+    }
+    // Forgets a wake that no wait took.
+    void discardWakes()
+    {
+        ::fcntl(m_pipe[0], F_SETFL, O_NONBLOCK);
+        char bytes[16];
+        while (::read(m_pipe[0], bytes, sizeof bytes) > 0) { }
+        ::fcntl(m_pipe[0], F_SETFL, 0);
+    }
+    int wakes() const { return m_wakes; }
+    // Without running the event loop, until the watch has taken `count` wakes in all.
+    bool waitForWakes(int count) { return waitFor(m_wakes, count); }
+    // Likewise, until the watch has begun `count` waits.
+    bool waitForWaits(int count) { return waitFor(m_waits, count); }
+    int waits() const { return m_waits; }
+
+    class Driver : public LineEventWatch::Driver
+    {
+    public:
+        explicit Driver(FakeLine &line)
+            : m_line(line)
+        { }
+        int waitForModemChange(int) override { return m_line.waitForModemChange(); }
+        int readCounters(int, LineEventWatch::Counters &counters) override
+        {
+            counters = m_line.counters();
+            return 0;
+        }
+
+    private:
+        FakeLine &m_line;
+    };
+    std::unique_ptr<LineEventWatch::Driver> driver() { return std::make_unique<Driver>(*this); }
+
+private:
+    static bool waitFor(const std::atomic<int> &counter, int count)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (counter < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return counter >= count;
+    }
+
+    int waitForModemChange()
+    {
+        ++m_waits;
+        switch (m_wait) {
+        case Wait::Refused:
+            return ENOTTY;
+        case Wait::WakesWithoutChange:
+            return 0;
+        case Wait::Blocks:
+            break;
+        }
+        // As the driver does, it returns for a change of a modem line after it began.
+        const LineEventWatch::Counters before = counters();
+        for (;;) {
+            char byte = 0;
+            if (::read(m_pipe[0], &byte, 1) != 1)
+                return errno;
+            const LineEventWatch::Counters now = counters();
+            if (now.cts != before.cts || now.dsr != before.dsr || now.rng != before.rng
+                || now.dcd != before.dcd) {
+                ++m_wakes;
+                return 0;
+            }
+        }
+    }
+    LineEventWatch::Counters counters()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_counters;
+    }
+
+    Wait m_wait;
+    int m_pipe[2] = {-1, -1};
+    std::mutex m_mutex;
+    LineEventWatch::Counters m_counters;
+    std::atomic<int> m_waits = 0;
+    std::atomic<int> m_wakes = 0;
+};
+
+// The link on a pty device published as COM3, its line's events from a FakeLine.
+struct Rig
+{
+    explicit Rig(FakeLine::Wait wait = FakeLine::Wait::Blocks)
+        : line(wait)
+    {
+        device.publishAs(3);
+        link.setClock([] { return QTime(10, 15, 2); });
+    }
+    qsizetype entries() const { return rx.text().count(kPrefix); }
+
+    PortFolder folder;
+    PtyDevice device;
+    FakeLine line;
+    TrafficPane rx;
+    TrafficPane tx;
+    SerialLink link {rx, tx, [] { return u"3"_s; }, nullptr, line.driver()};
+};
+
+using Change = std::function<void(LineEventWatch::Counters &)>;
+
+} // namespace
+
+class TestLineEventWatch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ptyRefusesTheWatch()
+    {
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        TrafficPane rx;
+        TrafficPane tx;
+        SerialLink link(rx, tx, [] { return u"3"_s; });
+        const qsizetype threads = threadCount();
+        const double cpuBefore = processCpuSeconds();
+        for (int i = 0; i < 100; ++i) {
+            QVERIFY(!link.init1com());
+            QCOMPARE(threadCount(), threads);
+            QVERIFY(!link.end1com());
+        }
+        qInfo("CPU time for 100 opens and closes: %.3f s", processCpuSeconds() - cpuBefore);
+        QVERIFY(device.waitForReceived(QByteArray("/H00\r\n").repeated(100)));
+        QCOMPARE(rx.text(), QString());
+
+        // Nor does the watch itself wait on a pty.
+        const int descriptor = ::open(QFile::encodeName(device.slavePath()), O_RDWR | O_NOCTTY);
+        QVERIFY(descriptor >= 0);
+        LineEventWatch watch;
+        watch.start(descriptor);
+        QVERIFY(!watch.isWatching());
+        QCOMPARE(threadCount(), threads);
+        watch.stop();
+        ::close(descriptor);
+    }
+
+    void driverThatCannotWaitIsLeftAlone_data()
+    {
+        QTest::addColumn<FakeLine::Wait>("wait");
+        QTest::newRow("wait refused") << FakeLine::Wait::Refused;
+        QTest::newRow("wakes without a change") << FakeLine::Wait::WakesWithoutChange;
+    }
+
+    void driverThatCannotWaitIsLeftAlone()
+    {
+        QFETCH(FakeLine::Wait, wait);
+
+        Rig rig(wait);
+        const qsizetype threads = threadCount();
+        QVERIFY(!rig.link.init1com());
+        // The thread finds out once and ends: it never spins.
+        QVERIFY(QTest::qWaitFor([&] { return threadCount() == threads; }, 2000));
+        QCOMPARE(rig.line.waits(), 1);
+        QTest::qWait(100);
+        QCOMPARE(rig.line.waits(), 1);
+        QCOMPARE(rig.rx.text(), QString());
+        QVERIFY(!rig.link.end1com());
+    }
+
+    void lineEventIsOnePrefixOnlyEntry_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("CTS") << Change([](auto &c) { ++c.cts; }) << 1;
+        QTest::newRow("DSR") << Change([](auto &c) { ++c.dsr; }) << 1;
+        QTest::newRow("ring indicator") << Change([](auto &c) { ++c.rng; }) << 1;
+        QTest::newRow("carrier detect") << Change([](auto &c) { ++c.dcd; }) << 1;
+        // Each kind once per look, however often it changed since the last.
+        QTest::newRow("CTS toggled three times before the look")
+            << Change([](auto &c) { c.cts += 3; }) << 1;
+        QTest::newRow("DCD and RI at once") << Change([](auto &c) {
+            ++c.dcd;
+            ++c.rng;
+        }) << 2;
+        QTest::newRow("framing error found at a modem change") << Change([](auto &c) {
+            ++c.dsr;
+            ++c.frame;
+        }) << 2;
+        QTest::newRow("break, parity, overrun, buffer overrun at a modem change")
+            << Change([](auto &c) {
+                   ++c.cts;
+                   ++c.brk;
+                   ++c.parity;
+                   ++c.overrun;
+                   ++c.bufOverrun;
+               })
+            << 5;
+    }
+
+    void lineEventIsOnePrefixOnlyEntry()
+    {
+        QFETCH(Change, change);
+        QFETCH(int, entries);
+
+        Rig rig;
+        QVERIFY(!rig.link.init1com());
+        rig.line.raise(change);
+        QVERIFY(QTest::qWaitFor([&] { return rig.entries() == entries; }, 2000));
+        QTest::qWait(100);
+        QCOMPARE(rig.rx.text(), kPrefix.repeated(entries));
+        QCOMPARE(rig.tx.text(), QString());
+    }
+
+    void lineErrorIsFoundWithTheNextInput_data()
+    {
+        QTest::addColumn<FakeLine::Wait>("wait");
+        QTest::newRow("modem lines watched") << FakeLine::Wait::Blocks;
+        QTest::newRow("counters only, no wait for modem lines") << FakeLine::Wait::Refused;
+    }
+
+    void lineErrorIsFoundWithTheNextInput()
+    {
+        QFETCH(FakeLine::Wait, wait);
+
+        Rig rig(wait);
+        QVERIFY(!rig.link.init1com());
+        QVERIFY(rig.line.waitForWaits(1));
+        // A framing error wakes no one.
+        rig.line.change([](auto &c) { ++c.frame; });
+        QTest::qWait(100);
+        QCOMPARE(rig.rx.text(), QString());
+        QVERIFY(rig.device.write("OK"));
+        QVERIFY(QTest::qWaitFor([&] { return rig.entries() == 2; }, 2000));
+        QTest::qWait(100);
+        QCOMPARE(rig.rx.text(), kPrefix + u"OK"_s + kPrefix);
+    }
+
+    void severalEventsBetweenTwoTurnsOfTheLoopAreOneEntryEach()
+    {
+        Rig rig;
+        QVERIFY(!rig.link.init1com());
+        // The loop does not run while the line changes three times.
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(rig.line.waitForWaits(i));
+            rig.line.raise([](auto &c) { ++c.rng; });
+            QVERIFY(rig.line.waitForWakes(i));
+        }
+        QCOMPARE(rig.rx.text(), QString());
+        QVERIFY(QTest::qWaitFor([&] { return rig.entries() == 3; }, 2000));
+        QTest::qWait(100);
+        QCOMPARE(rig.rx.text(), kPrefix.repeated(3));
+    }
+
+    void eventRacingTheCloseIsDropped()
+    {
+        Rig rig;
+        const qsizetype threads = threadCount();
+        for (int i = 0; i < 100; ++i) {
+            const int waits = rig.line.waits();
+            const int wakes = rig.line.wakes();
+            QVERIFY(!rig.link.init1com());
+            QCOMPARE(threadCount(), threads + 1);
+            // Half of the times the watch has posted the event before the close; the other half
+            // the thread may be anywhere, starting even.
+            if (i % 2 == 0)
+                QVERIFY(rig.line.waitForWaits(waits + 1));
+            rig.line.raise([](auto &c) { ++c.cts; });
+            if (i % 2 == 0)
+                QVERIFY(rig.line.waitForWakes(wakes + 1));
+            QVERIFY(!rig.link.end1com());
+            QCOMPARE(threadCount(), threads);
+            rig.line.discardWakes();
+        }
+        QTest::qWait(100);
+        QCOMPARE(rig.rx.text(), QString());
+    }
+};
+
+QTEST_MAIN(TestLineEventWatch)
+#include "tst_line_event_watch.moc"
