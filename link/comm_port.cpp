@@ -62,6 +62,7 @@ Failure CommPort::open()
     m_port.setStopBits(QSerialPort::OneStop);
     if (m_port.open(QIODevice::ReadWrite)) {
         m_lost = false;
+        m_guard.watch(int(m_port.handle()), u"COM%1（%2）"_s.arg(m_number).arg(device));
         return {};
     }
 
@@ -112,6 +113,9 @@ bool CommPort::waitForOutput(int msecs)
 
 void CommPort::close()
 {
+    // The guard holds the port too; the port is opened for exclusive use, so it must be gone
+    // before the port is free for the next open.
+    m_guard.release();
     m_port.close();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "line_guard.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,6 +26,8 @@ public:
     [[nodiscard]] Failure output(const QByteArray &bytes);
     // Waits, without running the event loop, until everything written is with the OS.
     bool waitForOutput(int msecs);
+    // What is written but not yet with the OS.
+    qint64 pendingOutput() const { return m_port.bytesToWrite(); }
     bool hasInput() const { return m_port.bytesAvailable() > 0; }
     // Everything waiting, possibly nothing.
     QByteArray input() { return m_port.readAll(); }
@@ -40,6 +43,8 @@ private:
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
+    // Destroyed before the port, so that it lets go of the port before the port closes.
+    LineGuard m_guard;
     int m_number = 0;
     QString m_path;
     bool m_lost = false;
