@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -91,21 +92,21 @@ void closeAllBut(int keep, int alsoKeep)
     // group, and the guard must outlive Korvane to do its work.
     ::setsid();
     ::prctl(PR_SET_NAME, "korvane-guard");
+    // Korvane's own handlers would act on descriptors that the guard does not have.
     struct sigaction action
     {
     };
     sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number)
+        ::sigaction(number, &action, nullptr);
     action.sa_handler = SIG_IGN;
     for (const int number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
         ::sigaction(number, &action, nullptr);
-    // Korvane's own handlers would act on descriptors that the guard does not have.
-    action.sa_handler = SIG_DFL;
-    for (const int number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
-        ::sigaction(number, &action, nullptr);
+    closeAllBut(port, socket);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    closeAllBut(port, socket);
 
     // Asking for no events on the port still reports its hang-up; input does not wake the guard.
     pollfd watched[2] = {{socket, POLLIN, 0}, {port, 0, 0}};
@@ -147,10 +148,17 @@ void LineGuard::watch(int descriptor, const QString &portName)
                  qUtf8Printable(portName), strerror(errno));
         return;
     }
+    // Until the guard has put its own signal dispositions in place, a signal for Korvane would
+    // run Korvane's handlers in it.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::fork();
     if (pid == 0)
         runGuard(descriptor, ends[1]);
     const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(ends[1]);
     if (pid < 0) {
         ::close(ends[0]);

@@ -58,12 +58,10 @@ QString runProbe(QStringList prefix)
     return QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
 }
 
-// The guard processes this test process has started and not yet reaped.
+// The guard processes this test process has started and not yet reaped: its only children here.
 QList<qint64> guards()
 {
-    QList<qint64> found = Processes::childrenOf(::getpid());
-    found.removeIf([](qint64 pid) { return Processes::name(pid) != u"korvane-guard"_s; });
-    return found;
+    return Processes::childrenOf(::getpid());
 }
 
 } // namespace
@@ -287,7 +285,7 @@ private Q_SLOTS:
             QVERIFY(!rig.link.init1com());
             QCOMPARE(guards().size(), 1);
             QVERIFY(!rig.link.end1com());
-            QCOMPARE(Processes::childrenOf(::getpid()), QList<qint64>());
+            QCOMPARE(guards(), QList<qint64>());
         }
         // Every hang-up is the link's own; no guard added one.
         QTest::qWait(100);
@@ -310,7 +308,7 @@ private Q_SLOTS:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         QVERIFY(!Processes::isRunning(started[0]));
         QVERIFY(QTest::qWaitFor([&] { return !rig.link.isOpen(); }, 2000));
-        QCOMPARE(Processes::childrenOf(::getpid()), QList<qint64>());
+        QCOMPARE(guards(), QList<qint64>());
     }
 
     // The guard sleeps in one poll for the life of the port; traffic does not wake it.
@@ -322,6 +320,9 @@ private Q_SLOTS:
         QVERIFY(!rig.link.init1com());
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
+        // Named once it has started, and asleep from then on.
+        QVERIFY(QTest::qWaitFor([&] { return Processes::name(started[0]) == u"korvane-guard"_s; },
+                                2000));
         QTest::qWait(100);
         const qint64 before = Processes::contextSwitches(started[0]);
         QVERIFY(before >= 0);
