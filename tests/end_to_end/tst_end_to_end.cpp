@@ -199,6 +199,22 @@ QString probePort()
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
 
+// Whether "nobody" can open the device: the exclusive use Korvane set on it must end with
+// Korvane, and root may open a device that is held exclusively, so the port probe alone proves it
+// only when the test does not run as root.
+bool openableByNobody(const QString &path)
+{
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                              | QFileDevice::WriteOther);
+    QProcess shell;
+    shell.start(u"setpriv"_s,
+                {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"sh"_s, u"-c"_s,
+                 u"exec 3<>\"$0\""_s, path});
+    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit
+        && shell.exitCode() == 0;
+}
+
 // How an ending is brought about in the table below, besides a signal to Korvane.
 constexpr int kDisplayKilled = 0;
 constexpr int kGroupKilled = -SIGKILL;
@@ -386,6 +402,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !Processes::isRunning(guard); }, 2000));
         QTest::qWait(300);
         QCOMPARE(device.received(), sent + kForcedHangUp);
+        // Nobody first: the probe's own close would end an exclusive use left behind.
+        if (::geteuid() == 0)
+            QVERIFY(openableByNobody(device.slavePath()));
         QCOMPARE(probePort(), u"opened"_s);
     }
 
