@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <thread>
 #include <unistd.h>
@@ -334,6 +335,35 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(Processes::contextSwitches(started[0]), before);
         QVERIFY(!rig.link.end1com());
+    }
+
+    // A guard that cannot be told holds up the close no longer than a moment, and says so.
+    void brokenGuardIsReportedAtClose_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("stopped") << SIGSTOP
+                                 << u"^COM3（.*）: 回線の見張りが 200 ms のうちに終わらない"_s;
+        QTest::newRow("killed") << SIGKILL
+                                << u"^COM3（.*）: 回線の見張りがシグナル 9 で終わっていました"_s;
+    }
+
+    void brokenGuardIsReportedAtClose()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, warning);
+
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+        const QList<qint64> started = guards();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(::kill(pid_t(started[0]), signalNumber), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        QVERIFY(!rig.link.end1com());
+        QCOMPARE(guards(), QList<qint64>());
+        QCOMPARE(device.received(), QByteArray("/H00\r\n"));
     }
 
     // A device that takes nothing: the hang-up cannot leave, and the port closes anyway.
