@@ -113,8 +113,8 @@ bool CommPort::waitForOutput(int msecs)
 
 void CommPort::close()
 {
-    // The guard holds the port too; the port is opened for exclusive use, so it must be gone
-    // before the port is free for the next open.
+    // The guard lets go first: while it holds the port, this close would not be the last one,
+    // which drops DTR, and a guard left behind could hang up the next program's call.
     m_guard.release();
     m_port.close();
 }
