@@ -1,4 +1,5 @@
 #include "cid.h"
+#include "fatal_end.h"
 #include "termination_watch.h"
 
 #include <QApplication>
@@ -29,5 +30,8 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationWatch::terminationRequested, &window, &CID::close);
 
     window.show();
+    // The port opens only from the event loop. Installed last, the exit handler runs first
+    // when Qt calls exit().
+    FatalEnd::hangUpFirst();
     return app.exec();
 }

@@ -79,6 +79,7 @@ Failure CommPort::open()
     if (m_port.open(QIODevice::ReadWrite)) {
         m_lost = false;
         m_lineEvents.start(int(m_port.handle()));
+        m_guard.watch(int(m_port.handle()), u"COM%1（%2）"_s.arg(m_number).arg(device));
         return {};
     }
 
@@ -131,6 +132,9 @@ bool CommPort::waitForOutput(int msecs)
 
 void CommPort::close()
 {
+    // The guard lets go first: while it holds the port, this close would not be the last one,
+    // which drops DTR, and a guard left behind could hang up the next program's call.
+    m_guard.release();
     m_lineEvents.stop();
     m_burst.stop();
     m_port.close();

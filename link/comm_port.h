@@ -3,6 +3,7 @@
 #include "burst_timer.h"
 #include "failure.h"
 #include "line_event_watch.h"
+#include "line_guard.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -30,6 +31,8 @@ public:
     [[nodiscard]] Failure output(const QByteArray &bytes);
     // Waits, without running the event loop, until everything written is with the OS.
     bool waitForOutput(int msecs);
+    // What is written but not yet with the OS.
+    qint64 pendingOutput() const { return m_port.bytesToWrite(); }
     bool hasInput() const { return m_port.bytesAvailable() > 0; }
     // Everything waiting, possibly nothing.
     QByteArray input() { return m_port.readAll(); }
@@ -55,6 +58,8 @@ private:
     BurstTimer m_burst;
     // Declared after the port: it must stop before the port's descriptor closes.
     LineEventWatch m_lineEvents;
+    // Destroyed before the port, so that it lets go of the port before the port closes.
+    LineGuard m_guard;
     int m_number = 0;
     QString m_path;
     bool m_lost = false;

@@ -52,7 +52,13 @@ Failure SerialLink::end1com()
         return failure;
     // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
     // the line.
-    MSComm1.waitForOutput(kHangUpDrainMs);
+    if (!MSComm1.waitForOutput(kHangUpDrainMs)) {
+        // The transmit pane shows the hang-up as handed to the port; this says it may not have
+        // left.
+        qWarning("COM%d: 切断コマンド（/H00）が %d ms のうちに送り出せず、未送信の %lld バイトを"
+                 "捨ててポートを閉じます。",
+                 MSComm1.commPort(), kHangUpDrainMs, qlonglong(MSComm1.pendingOutput()));
+    }
     // What arrived during the wait, or is still waiting for its burst to end, would otherwise die
     // with the port; nothing can follow it.
     if (MSComm1.hasInput())

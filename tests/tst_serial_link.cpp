@@ -2,6 +2,7 @@
 #include "paced_writer.h"
 #include "port_folder.h"
 #include "port_locator.h"
+#include "processes.h"
 #include "pty_device.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
@@ -12,7 +13,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <chrono>
+#include <csignal>
 #include <ctime>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +58,12 @@ QString runProbe(QStringList prefix)
     if (!probe.waitForFinished(10000))
         return u"probe did not finish"_s;
     return QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
+}
+
+// The guard processes this test process has started and not yet reaped: its only children here.
+QList<qint64> guards()
+{
+    return Processes::childrenOf(::getpid());
 }
 
 } // namespace
@@ -327,6 +337,113 @@ private Q_SLOTS:
         // Read only after the port is closed: the hang-up must have reached the line already.
         QCOMPARE(device.received(), QByteArray("/H00\r\n"));
         QCOMPARE(rig.tx.text(), u"(10:15:02) /H00\r\n"_s);
+    }
+
+    // 発信 right after 停止 must find the port free: the guard has let go of it by the time the
+    // port is closed, and nothing of it is left behind, not even a zombie.
+    void guardsEndWithTheirPort()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        for (int cycle = 0; cycle < 100; ++cycle) {
+            QVERIFY(!rig.link.init1com());
+            QCOMPARE(guards().size(), 1);
+            QVERIFY(!rig.link.end1com());
+            QCOMPARE(guards(), QList<qint64>());
+        }
+        // Every hang-up is the link's own; no guard added one.
+        QTest::qWait(100);
+        QCOMPARE(device.received(), QByteArray("/H00\r\n").repeated(100));
+    }
+
+    void lostDeviceEndsTheGuard()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+        const QList<qint64> started = guards();
+        QCOMPARE(started.size(), 1);
+
+        device.unplug();
+        // No event loop meanwhile, so that the link does not close the port: the guard sees the
+        // line gone by itself.
+        for (int waited = 0; waited < 2000 && Processes::isRunning(started[0]); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QVERIFY(!Processes::isRunning(started[0]));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.link.isOpen(); }, 2000));
+        QCOMPARE(guards(), QList<qint64>());
+    }
+
+    // The guard sleeps in one poll for the life of the port; traffic does not wake it.
+    void guardStaysAsleep()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+        const QList<qint64> started = guards();
+        QCOMPARE(started.size(), 1);
+        // Named once it has started, and asleep from then on.
+        QVERIFY(QTest::qWaitFor([&] { return Processes::name(started[0]) == u"korvane-guard"_s; },
+                                2000));
+        QTest::qWait(100);
+        const qint64 before = Processes::contextSwitches(started[0]);
+        QVERIFY(before >= 0);
+        for (int round = 0; round < 10; ++round) {
+            QVERIFY(!rig.link.Tx1out(u"/S\r\n"_s));
+            QVERIFY(device.write("STATUS RING:ON DIAL:OFF\r\n"));
+            QTest::qWait(50);
+        }
+        QTest::qWait(500);
+        QCOMPARE(Processes::contextSwitches(started[0]), before);
+        QVERIFY(!rig.link.end1com());
+    }
+
+    // A guard that cannot be told holds up the close no longer than a moment, and says so.
+    void brokenGuardIsReportedAtClose_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("stopped") << SIGSTOP
+                                 << u"^COM3（.*）: 回線の見張りが 200 ms のうちに終わらない"_s;
+        QTest::newRow("killed") << SIGKILL
+                                << u"^COM3（.*）: 回線の見張りがシグナル 9 で終わっていました"_s;
+    }
+
+    void brokenGuardIsReportedAtClose()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, warning);
+
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+        const QList<qint64> started = guards();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(::kill(pid_t(started[0]), signalNumber), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        QVERIFY(!rig.link.end1com());
+        QCOMPARE(guards(), QList<qint64>());
+        QCOMPARE(device.received(), QByteArray("/H00\r\n"));
+    }
+
+    // A device that takes nothing: the hang-up cannot leave, and the port closes anyway.
+    void undrainedHangUpIsReported()
+    {
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        QVERIFY(!rig.link.init1com());
+        QVERIFY(!rig.link.Tx1out(QString(1 << 20, u'x')));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^COM3: 切断コマンド（/H00）が 500 ms のうちに"
+                                                u"送り出せず、未送信の \\d+ バイトを"_s));
+        QVERIFY(!rig.link.end1com());
+        QVERIFY(!rig.link.isOpen());
+        QVERIFY(rig.tx.text().endsWith(u"(10:15:02) /H00\r\n"_s));
     }
 
     void closeWithoutOpenSendsNothing()

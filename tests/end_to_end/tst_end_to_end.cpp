@@ -1,6 +1,7 @@
 // The built korvane binary, unchanged, in a real X server, driven by real input events, with a
 // pseudo-terminal as the device on COM3.
 #include "port_folder.h"
+#include "processes.h"
 #include "pty_device.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@
 
 #include <csignal>
 #include <memory>
+#include <poll.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,9 @@ const QPoint kTransmitPane(232 + 113, 8 + 83);
 
 const QByteArray kIdleStatus("STATUS RING:OFF DIAL:OFF\r\n");
 const QByteArray kDialled("/H11\r\n/D,,,0120-000-000\r\n");
+// The hang-up of a Korvane that ended without closing the port: after a line end of its own, in
+// case a command was cut off.
+const QByteArray kForcedHangUp("\r\n/H00\r\n");
 
 QString run(const QString &program, const QStringList &arguments, const QString &display)
 {
@@ -77,8 +83,19 @@ public:
         env.insert(u"DISPLAY"_s, display);
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         env.remove(u"QT_SCALE_FACTOR"_s);
+        // A sanitizer's fault handler would end a crash with an exit status of its own.
+        env.insert(u"ASAN_OPTIONS"_s,
+                   env.value(u"ASAN_OPTIONS"_s)
+                       + u":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"_s);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A process group of its own, as a shell gives a job, and no core dumps from the crashes
+        // the tests cause.
+        m_process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            const rlimit none {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
         m_process.start(QStringLiteral(KORVANE_BINARY), arguments);
         m_window = run(u"xdotool"_s,
                        {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Korvane$"_s},
@@ -117,7 +134,9 @@ public:
 
     void closeWindow() { run(QStringLiteral(CLOSE_WINDOW), {m_window}, m_display); }
 
+    qint64 pid() const { return m_process.processId(); }
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    void signalGroup(int number) { ::kill(-pid_t(m_process.processId()), number); }
 
     bool exitedCleanly(int timeoutMs = 5000)
     {
@@ -125,11 +144,112 @@ public:
             && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
+    // Whether Korvane ended by `number`, or with exit status 1 (`number` 0): Qt's way out when
+    // the display connection breaks.
+    bool endedBy(int number, int timeoutMs = 5000)
+    {
+        if (!m_process.waitForFinished(timeoutMs))
+            return false;
+        if (number == 0)
+            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 1;
+        return m_process.exitStatus() == QProcess::CrashExit && m_process.exitCode() == number;
+    }
+
 private:
     QString m_display;
     QProcess m_process;
     QString m_window;
 };
+
+// An X server of its own on a free display.
+class XServer
+{
+public:
+    XServer()
+    {
+        // Xvfb picks a free display itself and names it on the descriptor given.
+        m_process.start(u"Xvfb"_s,
+                        {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s,
+                         u"-nolisten"_s, u"tcp"_s});
+        if (m_process.waitForReadyRead(15000))
+            m_display = u":"_s + QString::fromLatin1(m_process.readLine()).trimmed();
+    }
+
+    ~XServer()
+    {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+
+    QString display() const { return m_display; }
+    // The display server goes away under its clients.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// Waits for `bytes` at the device, woken by its descriptor rather than a timer, so that the time
+// it arrived is known to the millisecond.
+bool receivedWithin(PtyDevice &device, const QByteArray &bytes, int timeoutMs)
+{
+    QElapsedTimer since;
+    since.start();
+    while (!device.received().contains(bytes)) {
+        const qint64 left = timeoutMs - since.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd readable {device.masterDescriptor(), POLLIN, 0};
+        ::poll(&readable, 1, int(left));
+    }
+    return true;
+}
+
+// The guard process Korvane started for its open port, or 0.
+qint64 guardOf(const Korvane &korvane)
+{
+    const QList<qint64> children = Processes::childrenOf(korvane.pid());
+    for (const qint64 pid : children) {
+        if (Processes::name(pid) == u"korvane-guard"_s)
+            return pid;
+    }
+    return 0;
+}
+
+// Whether Korvane's port can be opened by the next program, as seen from a process of its own.
+QString probePort()
+{
+    QProcess probe;
+    probe.start(QStringLiteral(PORT_PROBE), {u"3"_s});
+    if (!probe.waitForFinished(10000))
+        return u"probe did not finish"_s;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// Whether "nobody" can open the device: the exclusive use Korvane set on it must end with
+// Korvane, and root may open a device that is held exclusively, so the port probe alone proves it
+// only when the test does not run as root.
+bool openableByNobody(const QString &path)
+{
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                              | QFileDevice::WriteOther);
+    QProcess shell;
+    shell.start(u"setpriv"_s,
+                {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"sh"_s, u"-c"_s,
+                 u"exec 3<>\"$0\""_s, path});
+    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit
+        && shell.exitCode() == 0;
+}
+
+// How an ending is brought about in the table below, besides a signal to Korvane.
+constexpr int kDisplayKilled = 0;
+constexpr int kGroupKilled = -SIGKILL;
 
 } // namespace
 
@@ -144,19 +264,12 @@ private Q_SLOTS:
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 QFAIL(qPrintable(tool + u" is not installed: run scripts/install-deps"_s));
         }
-        // Xvfb picks a free display itself and names it on the descriptor given.
-        m_xserver.start(u"Xvfb"_s,
-                        {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s,
-                         u"-nolisten"_s, u"tcp"_s});
-        QVERIFY(m_xserver.waitForReadyRead(15000));
-        m_display = u":"_s + QString::fromLatin1(m_xserver.readLine()).trimmed();
+        m_xserver = std::make_unique<XServer>();
+        m_display = m_xserver->display();
+        QVERIFY(!m_display.isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        m_xserver.terminate();
-        m_xserver.waitForFinished();
-    }
+    void cleanupTestCase() { m_xserver.reset(); }
 
     void wholeCall()
     {
@@ -185,6 +298,8 @@ private Q_SLOTS:
         QCOMPARE(device.received(), "/S\r\n" + kDialled);
         korvane.click(kStop);
         QVERIFY(device.waitForReceived("/H00\r\n", 2000));
+        // The port's guard went with the port.
+        QCOMPARE(guardOf(korvane), 0);
         const QByteArray sent = device.received();
         QCOMPARE(sent, "/S\r\n" + kDialled + "/H00\r\n");
 
@@ -201,19 +316,24 @@ private Q_SLOTS:
         QCOMPARE(device.received(), sent);
     }
 
-    // Closing the window and being told to end take the same path: hang up, then exit.
-    void endingWhilePollingHangsUp_data()
+    // Closing the window and being told to end take the same path: hang up, then exit. The
+    // guard lets go without a hang-up of its own.
+    void endingHangsUp_data()
     {
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("window closed") << 0;
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::addColumn<bool>("dialled");
+        const std::pair<const char *, int> endings[]
+            = {{"window closed", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+        for (const auto &[name, number] : endings) {
+            QTest::addRow("%s while polling", name) << number << false;
+            QTest::addRow("%s once dialled", name) << number << true;
+        }
     }
 
-    void endingWhilePollingHangsUp()
+    void endingHangsUp()
     {
         QFETCH(int, signalNumber);
+        QFETCH(bool, dialled);
 
         PortFolder folder;
         PtyDevice device;
@@ -222,12 +342,102 @@ private Q_SLOTS:
         QVERIFY(korvane.hasWindow());
         korvane.click(kDial);
         QVERIFY(device.waitForReceived("/S\r\n", 5000));
+        QByteArray sent = "/S\r\n";
+        if (dialled) {
+            QVERIFY(device.write(kIdleStatus));
+            QVERIFY(device.waitForReceived(kDialled, 2000));
+            sent += kDialled;
+        }
+        const qint64 guard = guardOf(korvane);
+        QVERIFY(guard != 0);
         if (signalNumber == 0)
             korvane.closeWindow();
         else
             korvane.signal(signalNumber);
         QVERIFY(korvane.exitedCleanly());
-        QCOMPARE(device.received(), QByteArray("/S\r\n/H00\r\n"));
+        QVERIFY(!Processes::isRunning(guard));
+        QTest::qWait(300);
+        QCOMPARE(device.received(), sent + "/H00\r\n");
+    }
+
+    // However else Korvane ends with the port open, the device hears one hang-up, within a
+    // second, and the port is free for the next program. With its guard killed beforehand, only
+    // Korvane's own handlers are left to hang up, as they do for all but SIGKILL.
+    void forcedEndingHangsUp_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<bool>("dialled");
+        QTest::addColumn<bool>("guardKilled");
+        const std::pair<const char *, int> endings[]
+            = {{"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
+               {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},
+               {"SIGILL", SIGILL},   {"display server killed", kDisplayKilled},
+               {"SIGKILL", SIGKILL}, {"SIGKILL to its process group", kGroupKilled}};
+        for (const auto &[name, ending] : endings) {
+            QTest::addRow("%s while polling", name) << ending << false << false;
+            QTest::addRow("%s once dialled", name) << ending << true << false;
+            if (ending != SIGKILL && ending != kGroupKilled)
+                QTest::addRow("%s once dialled, guard killed first", name)
+                    << ending << true << true;
+        }
+    }
+
+    void forcedEndingHangsUp()
+    {
+        QFETCH(int, ending);
+        QFETCH(bool, dialled);
+        QFETCH(bool, guardKilled);
+
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        std::unique_ptr<XServer> ownServer;
+        QString display = m_display;
+        if (ending == kDisplayKilled) {
+            ownServer = std::make_unique<XServer>();
+            display = ownServer->display();
+            QVERIFY(!display.isEmpty());
+        }
+        Korvane korvane(display);
+        QVERIFY(korvane.hasWindow());
+        korvane.click(kDial);
+        QVERIFY(device.waitForReceived("/S\r\n", 5000));
+        QByteArray sent = "/S\r\n";
+        if (dialled) {
+            QVERIFY(device.write(kIdleStatus));
+            QVERIFY(device.waitForReceived(kDialled, 2000));
+            sent += kDialled;
+        }
+        const qint64 guard = guardOf(korvane);
+        QVERIFY(guard != 0);
+        if (guardKilled) {
+            QCOMPARE(::kill(pid_t(guard), SIGKILL), 0);
+            QVERIFY(QTest::qWaitFor([&] { return !Processes::isRunning(guard); }, 2000));
+        }
+        QCOMPARE(device.received(), sent);
+
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
+        if (ending == kDisplayKilled)
+            ownServer->kill();
+        else if (ending == kGroupKilled)
+            korvane.signalGroup(SIGKILL);
+        else
+            korvane.signal(ending);
+        QVERIFY2(receivedWithin(device, kForcedHangUp, 3000), device.received().constData());
+        const qint64 heardAfter = sinceEnd.elapsed();
+        qInfo("\"/H00\" at the device %lld ms after the end", heardAfter);
+        QVERIFY2(heardAfter <= 1000, qPrintable(QString::number(heardAfter)));
+
+        // It ends the way it would have ended without hanging up.
+        QVERIFY(korvane.endedBy(ending == kGroupKilled ? SIGKILL : ending));
+        QVERIFY(QTest::qWaitFor([&] { return !Processes::isRunning(guard); }, 2000));
+        QTest::qWait(300);
+        QCOMPARE(device.received(), sent + kForcedHangUp);
+        // Nobody first: the probe's own close would end an exclusive use left behind.
+        if (::geteuid() == 0)
+            QVERIFY(openableByNobody(device.slavePath()));
+        QCOMPARE(probePort(), u"opened"_s);
     }
 
     // The window manager learns from two properties that the window keeps its size: its normal
@@ -323,7 +533,7 @@ private Q_SLOTS:
     }
 
 private:
-    QProcess m_xserver;
+    std::unique_ptr<XServer> m_xserver;
     QString m_display;
 };
 

@@ -1,0 +1,225 @@
+#include "line_guard.h"
+
+#include <QDebug>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The hang-up sent when Korvane ends without closing the port. It starts with a line end of
+// its own: Korvane may have died in the middle of a command, and the device must read "/H00" as
+// a line by itself, not as the tail of a half-sent dial command. A spare empty line is harmless
+// to a device that reads commands line by line; a hang-up run into the previous line is not.
+constexpr char kForcedHangUp[] = "\r\n/H00\r\n";
+
+// What Korvane tells its guard before the guard's socket ends.
+constexpr char kReleased = 'R'; // the port is being closed normally: send nothing
+constexpr char kHungUp = 'H'; // the hang-up has been sent from inside Korvane
+
+// How long a normal close waits for the guard to end before it ends it.
+constexpr int kReleaseWaitMs = 200;
+// How long a forced hang-up may wait for room on a port that is not taking output.
+constexpr int kForcedWriteMs = 1000;
+
+// The port and the guard's socket as a fatal-signal or exit handler finds them; -1 when closed.
+std::atomic<int> guardedPort {-1};
+std::atomic<int> guardSocket {-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read from signal handlers");
+
+long elapsedMs(const timespec &since)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+// Writes all of the hang-up on the non-blocking port, waiting for room up to kForcedWriteMs.
+// Async-signal-safe.
+bool writeHangUp(int port)
+{
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    size_t done = 0;
+    const size_t size = sizeof kForcedHangUp - 1;
+    while (done < size) {
+        const ssize_t n = ::write(port, kForcedHangUp + done, size - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        const long left = kForcedWriteMs - elapsedMs(start);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        if (left <= 0)
+            return false;
+        pollfd writable {port, POLLOUT, 0};
+        ::poll(&writable, 1, int(left));
+    }
+    return true;
+}
+
+// Closes every descriptor but `keep` and `alsoKeep`.
+void closeAllBut(int keep, int alsoKeep)
+{
+    const unsigned low = unsigned(std::min(keep, alsoKeep));
+    const unsigned high = unsigned(std::max(keep, alsoKeep));
+    if (low > 0)
+        ::close_range(0, low - 1, 0);
+    if (high > low + 1)
+        ::close_range(low + 1, high - 1, 0);
+    ::close_range(high + 1, ~0U, 0);
+}
+
+// The guard, in the child of a process that may have had other threads: only async-signal-safe
+// calls from here on, and _exit, so that none of Korvane's exit handlers or destructors run.
+[[noreturn]] void runGuard(int port, int socket)
+{
+    // A session of its own: a Ctrl+C or a hang-up of Korvane's terminal goes to Korvane's process
+    // group, and the guard must outlive Korvane to do its work.
+    ::setsid();
+    ::prctl(PR_SET_NAME, "korvane-guard");
+    // Korvane's own handlers would act on descriptors that the guard does not have.
+    struct sigaction action
+    {
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number)
+        ::sigaction(number, &action, nullptr);
+    action.sa_handler = SIG_IGN;
+    for (const int number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
+        ::sigaction(number, &action, nullptr);
+    closeAllBut(port, socket);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    // Asking for no events on the port still reports its hang-up; input does not wake the guard.
+    pollfd watched[2] = {{socket, POLLIN, 0}, {port, 0, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            _exit(1);
+        }
+        // The device is gone: there is no line left to hang up.
+        if (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+            _exit(0);
+        if (watched[0].revents == 0)
+            continue;
+        char said = 0;
+        const ssize_t n = ::read(socket, &said, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 1 && said == kReleased)
+            _exit(0);
+        if (n == 1 && said != kHungUp)
+            continue;
+        // Korvane ended without closing the port: the exclusive use it set dies with it only
+        // where nothing else holds the device open, so it is cleared here for the next program.
+        const bool sent = n == 1 || writeHangUp(port);
+        ::ioctl(port, TIOCNXCL);
+        _exit(sent ? 0 : 1);
+    }
+}
+
+} // namespace
+
+void LineGuard::watch(int descriptor, const QString &portName)
+{
+    release();
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        qWarning("%s: 強制終了時に回線を切る見張りを起動できません（%s）。",
+                 qUtf8Printable(portName), strerror(errno));
+        return;
+    }
+    // Until the guard has put its own signal dispositions in place, a signal for Korvane would
+    // run Korvane's handlers in it.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        runGuard(descriptor, ends[1]);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        qWarning("%s: 強制終了時に回線を切る見張りを起動できません（%s）。",
+                 qUtf8Printable(portName), strerror(forkError));
+        return;
+    }
+    m_port = descriptor;
+    m_socket = ends[0];
+    m_guard = pid;
+    m_portName = portName;
+    guardSocket.store(m_socket);
+    guardedPort.store(m_port);
+}
+
+void LineGuard::release()
+{
+    if (m_guard < 0)
+        return;
+    int expected = m_port;
+    guardedPort.compare_exchange_strong(expected, -1);
+    expected = m_socket;
+    guardSocket.compare_exchange_strong(expected, -1);
+
+    // A guard that has already gone (the device went away, or it was killed) cannot be told;
+    // its socket has ended then, and the wait below returns at once.
+    [[maybe_unused]] const ssize_t sent = ::send(m_socket, &kReleased, 1, MSG_NOSIGNAL);
+    pollfd ended {m_socket, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&ended, 1, kReleaseWaitMs);
+    } while (ready < 0 && errno == EINTR);
+    const bool stuck = ready <= 0;
+    if (stuck) {
+        qWarning("%s: 回線の見張りが %d ms のうちに終わらないので、終わらせます。",
+                 qUtf8Printable(m_portName), kReleaseWaitMs);
+        ::kill(m_guard, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(m_guard, &status, 0) < 0 && errno == EINTR) { }
+    if (!stuck && WIFSIGNALED(status)) {
+        qWarning("%s: 回線の見張りがシグナル %d で終わっていました。", qUtf8Printable(m_portName),
+                 WTERMSIG(status));
+    }
+    ::close(m_socket);
+    m_port = m_socket = -1;
+    m_guard = -1;
+}
+
+void LineGuard::hangUpNow() noexcept
+{
+    const int savedErrno = errno;
+    const int port = guardedPort.exchange(-1);
+    if (port >= 0) {
+        const bool sent = writeHangUp(port);
+        ::ioctl(port, TIOCNXCL);
+        const int socket = guardSocket.exchange(-1);
+        // Only a hang-up that went out spares the guard from sending its own.
+        if (sent && socket >= 0) {
+            [[maybe_unused]] const ssize_t told = ::send(socket, &kHungUp, 1, MSG_NOSIGNAL);
+        }
+    }
+    errno = savedErrno;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Processes as /proc shows them, for tests that look for helper processes left behind.
+namespace Processes {
+
+// The processes whose parent is `parent`, zombies included.
+QList<qint64> childrenOf(qint64 parent);
+// The process's name (what ps shows), or an empty string when there is no such process.
+QString name(qint64 pid);
+// Whether `pid` is a process that has not ended; a zombie has ended.
+bool isRunning(qint64 pid);
+// How often the process has been scheduled in, woken or preempted; -1 when it is gone.
+qint64 contextSwitches(qint64 pid);
+
+} // namespace Processes
