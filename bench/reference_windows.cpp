@@ -32,6 +32,7 @@ SequenceWindow::SequenceWindow(const QString &portPath)
     };
     setFixedSize(px(6990), px(3210));
     m_port.setPortName(portPath);
+    m_poll.setObjectName(u"poll"_s);
     m_poll.setInterval(kStatusPollMs);
     m_poll.setTimerType(Qt::PreciseTimer);
     connect(&m_poll, &QTimer::timeout, this, &SequenceWindow::poll);
@@ -95,6 +96,7 @@ PlainWindow::PlainWindow(const QString &portPath)
     }
     place(m_rx, 90, 105, 3315, 2490);
     place(m_tx, 3480, 120, 3405, 2490);
+    m_watch.setObjectName(u"watch"_s);
     m_watch.setInterval(kIdleWatchMs);
     m_watch.setTimerType(Qt::PreciseTimer);
     connect(&m_watch, &QTimer::timeout, this, &PlainWindow::dialWhenIdle);
@@ -175,6 +177,8 @@ BareTimers::BareTimers()
     setFixedSize(px(6990), px(3210));
     for (QTimer *timer : {&m_watch, &m_poll})
         timer->setTimerType(Qt::PreciseTimer);
+    m_watch.setObjectName(u"watch"_s);
+    m_poll.setObjectName(u"poll"_s);
     m_watch.setInterval(kIdleWatchMs);
     m_poll.setInterval(kStatusPollMs);
 }

@@ -58,7 +58,9 @@ namespace {
 
 constexpr int kLineRate = 3840;
 constexpr int kSettleMs = 1000;
-constexpr int kGiveUpMs = 600'000;
+// Enough for the slowest measure, filling a plain window with 10 MB of the shortest lines, several
+// times over; a window that never dials must not hold up the whole run for long.
+constexpr int kGiveUpMs = 240'000;
 constexpr int kWarmUpPolls = 1000;
 constexpr int kAgedPolls = 100;
 
@@ -397,11 +399,13 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-long contextSwitches()
+// The process's context switches, voluntary (a thread blocked: waiting to be woken) and not (a
+// thread was preempted), over every thread, those that ended included.
+std::pair<long, long> contextSwitches()
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_nvcsw + usage.ru_nivcsw;
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 // A figure of /proc/self/status or of a thread's status file, in its own unit.
@@ -501,7 +505,7 @@ void measureCost(int seconds)
 {
     // The threads are looked at inside the span the process's count covers, so that what is
     // left over for threads that ended is never below nought.
-    const long switchesBefore = contextSwitches();
+    const auto [voluntaryBefore, involuntaryBefore] = contextSwitches();
     const auto threadsBefore = threadSwitches();
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
@@ -516,7 +520,10 @@ void measureCost(int seconds)
     const double wall = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
     const auto threadsAfter = threadSwitches();
-    const long switches = contextSwitches() - switchesBefore;
+    const auto [voluntaryAfter, involuntaryAfter] = contextSwitches();
+    const long voluntary = voluntaryAfter - voluntaryBefore;
+    const long involuntary = involuntaryAfter - involuntaryBefore;
+    const long switches = voluntary + involuntary;
 
     // Per thread name, over the threads alive at the end; what is left over belonged to threads
     // that ended meanwhile.
@@ -536,6 +543,8 @@ void measureCost(int seconds)
     print("cpu_ms", cpu * 1000);
     print("core_percent", cpu / wall * 100);
     print("wakeups_per_s", double(switches) / wall);
+    print("voluntary_per_s", double(voluntary) / wall);
+    print("involuntary_per_s", double(involuntary) / wall);
     print("loop_wakeups_per_s", double(loopWakeUps) / wall);
     print("threads", perThread.join(u','));
     print("timers", tally.summary());
@@ -626,7 +635,7 @@ int main(int argc, char *argv[])
     Drained drained(pty.slavePath());
 
     QApplication app(argc, argv);
-    QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 10 minutes"); });
+    QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
     Subject subject(options.variant, pty.slavePath());
     wait(kSettleMs);
     print("rss_start_kB", double(rssKB()));
