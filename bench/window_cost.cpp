@@ -63,6 +63,7 @@ constexpr int kSettleMs = 1000;
 constexpr int kGiveUpMs = 240'000;
 constexpr int kWarmUpPolls = 1000;
 constexpr int kAgedPolls = 100;
+constexpr int kStatusPollMs = 2000;
 
 // Messages between the two processes, one byte each.
 constexpr char kDialled = 'd';
@@ -85,43 +86,22 @@ struct Options
 std::optional<Options> parse(const QStringList &arguments)
 {
     Options options;
+    const auto text = [](QString &field) {
+        return [&field](const QString &value) {
+            field = value;
+        };
+    };
+    const auto number = [](int &field) {
+        return [&field](const QString &value) {
+            field = value.toInt();
+        };
+    };
     const QHash<QString, std::function<void(const QString &)>> fields = {
-        {u"variant"_s,
-         [&](const QString &v) {
-             options.variant = v;
-         }},
-        {u"measure"_s,
-         [&](const QString &v) {
-             options.measure = v;
-         }},
-        {u"state"_s,
-         [&](const QString &v) {
-             options.state = v;
-         }},
-        {u"seconds"_s,
-         [&](const QString &v) {
-             options.seconds = v.toInt();
-         }},
-        {u"piece"_s,
-         [&](const QString &v) {
-             options.piece = v.toInt();
-         }},
-        {u"line"_s,
-         [&](const QString &v) {
-             options.line = v.toInt();
-         }},
-        {u"fill-mb"_s,
-         [&](const QString &v) {
-             options.fillMB = v.toInt();
-         }},
-        {u"ingest-mb"_s,
-         [&](const QString &v) {
-             options.ingestMB = v.toInt();
-         }},
-        {u"polls"_s,
-         [&](const QString &v) {
-             options.polls = v.toInt();
-         }},
+        {u"variant"_s, text(options.variant)},  {u"measure"_s, text(options.measure)},
+        {u"state"_s, text(options.state)},      {u"seconds"_s, number(options.seconds)},
+        {u"piece"_s, number(options.piece)},    {u"line"_s, number(options.line)},
+        {u"fill-mb"_s, number(options.fillMB)}, {u"ingest-mb"_s, number(options.ingestMB)},
+        {u"polls"_s, number(options.polls)},
     };
     for (const QString &argument : arguments.sliced(1)) {
         const qsizetype equals = argument.indexOf(u'=');
@@ -578,24 +558,36 @@ private:
     int m_emptyLooks = 0;
 };
 
-// Dials and lets the status poll run, quickened, until the window has polled as often as in a few
-// minutes of polling, so that the measure sees the transmit log past its first screenful.
-void pollAWhile(Subject &subject)
+// Dials, and quickens the status poll to one a millisecond.
+QTimer &dialQuickened(Subject &subject)
 {
     subject.dial();
     QTimer *poll = subject.pollTimer();
     if (!poll)
         qFatal("window_cost: the window's status-poll timer is not to be found");
-    const int interval = poll->interval();
     poll->setInterval(1);
+    return *poll;
+}
+
+// Runs the event loop until `poll` has run `count` times.
+void waitForPolls(QTimer &poll, int count)
+{
     int polls = 0;
     QEventLoop loop;
-    QObject::connect(poll, &QTimer::timeout, &loop, [&] {
-        if (++polls == kAgedPolls)
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (++polls == count)
             loop.quit();
     });
     loop.exec();
-    poll->setInterval(interval);
+}
+
+// Dials and lets the window poll, quickened, as often as in a few minutes of polling, so that the
+// measure sees the transmit log past its first screenful; then the poll goes back to its pace.
+void pollAWhile(Subject &subject)
+{
+    QTimer &poll = dialQuickened(subject);
+    waitForPolls(poll, kAgedPolls);
+    poll.setInterval(kStatusPollMs);
 }
 
 void dialAndWait(Subject &subject, DeviceProcess &device)
@@ -676,23 +668,11 @@ int main(int argc, char *argv[])
         waitUntil(std::ref(drained));
         print("ingest_MB_per_s", options.ingestMB / (double(clock.nsecsElapsed()) / 1e9));
     } else if (options.measure == u"polls"_s) {
-        subject.dial();
-        QTimer *poll = subject.pollTimer();
-        if (!poll)
-            qFatal("window_cost: the window's status-poll timer is not to be found");
-        poll->setInterval(1);
-        int polls = 0;
-        qint64 before = 0;
-        QEventLoop loop;
-        QObject::connect(poll, &QTimer::timeout, &loop, [&] {
-            ++polls;
-            if (polls == kWarmUpPolls)
-                before = rssKB();
-            else if (polls == kWarmUpPolls + options.polls)
-                loop.quit();
-        });
-        loop.exec();
-        poll->stop();
+        QTimer &poll = dialQuickened(subject);
+        waitForPolls(poll, kWarmUpPolls);
+        const qint64 before = rssKB();
+        waitForPolls(poll, options.polls);
+        poll.stop();
         wait(kSettleMs);
         const qint64 after = rssKB();
         print("rss_before_kB", double(before));
