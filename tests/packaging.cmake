@@ -16,7 +16,8 @@ add_test(NAME packaging_installed_window
 add_test(NAME packaging_deb
     COMMAND ${packaging_tests}/deb_package.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 add_test(NAME packaging_lintian
-    COMMAND ${packaging_tests}/deb_lintian.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    COMMAND ${packaging_tests}/deb_lintian.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+            ${KORVANE_HARDENING})
 add_test(NAME packaging_windows_icon
     COMMAND python3 -B ${packaging_tests}/check_ico.py ${CMAKE_BINARY_DIR}/packaging/korvane.ico
             16:${icon_sources}/korvane-16.xpm 32:${icon_sources}/korvane-32.xpm)

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# deb_lintian.sh BUILD_DIR VERSION: builds the .deb with CPack and holds it to Debian's rules:
+# deb_lintian.sh BUILD_DIR VERSION HARDENED: builds the .deb with CPack and holds it to Debian's rules:
 # lintian finds no error or warning and no informational tag but the one explained below; the
 # package ships the manual pages, a changelog of VERSION and the icons from 16 to 128 pixels,
 # and recommends Qt's Wayland platform. Needs no root: nothing is installed.
 source "$(dirname "$0")/common.sh"
 
-build=$1 version=$2
+build=$1 version=$2 hardened=$3
+# A build without Debian's hardening (the sanitizer build) is not the one that is packaged.
+case $hardened in ON | on | TRUE | true | 1) ;; *)
+    echo "skipped: this build is not hardened as the package is (KORVANE_HARDENING=$hardened)"
+    exit $skip ;;
+esac
 command -v lintian >/dev/null || fail "lintian is not installed: run scripts/install-deps"
 
 # A package directory of its own, so that this never races `make package` in the build tree.
