@@ -71,6 +71,7 @@ void SerialLink::MSComm1OnComm()
 {
     const QTime time = m_clock();
     Rx1.append(logEntry(time, m_decoder.decode(MSComm1.input())));
+    Q_EMIT received();
 }
 
 void SerialLink::onDeviceLost(const QString &reason)

@@ -12,7 +12,8 @@ namespace {
 class StringPane : public LogPane
 {
 public:
-    const QString &text() const override { return m_text; }
+    qsizetype size() const override { return m_text.size(); }
+    QString textFrom(qsizetype from) const override { return m_text.mid(from); }
     void append(const QString &entry) override { m_text += entry; }
     void clear() override { m_text.clear(); }
 

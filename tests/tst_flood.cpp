@@ -215,7 +215,8 @@ private Q_SLOTS:
         const QString expected = ShiftJis::Decoder().decode(flood.sent());
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return rig.rx()->text().size() - rig.rx()->text().count(kPrefix) * kPrefix.size()
+                const QString text = rig.rx()->text();
+                return text.size() - text.count(kPrefix) * kPrefix.size()
                     >= expected.size() - expected.count(kPrefix) * kPrefix.size();
             },
             30000));
@@ -223,9 +224,9 @@ private Q_SLOTS:
         QString sent = expected;
         QCOMPARE(shown.remove(kPrefix), sent.remove(kPrefix));
 
-        const qint64 kept = rig.rx()->text().size() * qint64(sizeof(QChar));
-        qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%lld MB for %lld MB "
-              "of text",
+        const qint64 kept = rig.rx()->size();
+        qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%lld MB for %lld M "
+              "characters of text",
               qint64(flood.sent().size()), seconds, latency.worstMs(),
               (residentBytes() - residentBefore) >> 20, kept >> 20);
         QVERIFY(flood.sent().size() > 0);

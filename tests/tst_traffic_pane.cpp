@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 using namespace Qt::StringLiterals;
 
@@ -50,12 +49,18 @@ QString copiedAll(TrafficPane &pane)
     return copied(pane);
 }
 
-QList<QTextBlock> paragraphs(const TrafficPane &pane)
+QStringList paragraphs(const TrafficPane &pane)
 {
-    QList<QTextBlock> blocks;
-    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
-        blocks.append(block);
-    return blocks;
+    QStringList lines;
+    for (qsizetype line = 0; line < pane.lineCount(); ++line)
+        lines.append(pane.shownLine(line));
+    return lines;
+}
+
+// What the pane shows is brought up to date at the end of a frame.
+void waitForTheFrame()
+{
+    QTest::qWait(2 * TrafficPane::kFrameMs);
 }
 
 } // namespace
@@ -101,9 +106,8 @@ private Q_SLOTS:
         const QString expected = shown(entries);
         QCOMPARE(copiedAll(pane), expected);
 
-        const QList<QTextBlock> blocks = paragraphs(pane);
-        for (const QTextBlock &block : blocks) {
-            const QString text = block.text();
+        const QStringList blocks = paragraphs(pane);
+        for (const QString &text : blocks) {
             // Only the second half of a surrogate pair may go one past the limit, as the pair
             // stays whole.
             const bool pairAtEnd = text.size() > 1 && text.back().isLowSurrogate();
@@ -149,20 +153,19 @@ private Q_SLOTS:
         const QString second = endlessLine(kLimit + 20);
         TrafficPane pane;
         pane.append(u"%1\r\n%2"_s.arg(first, second));
-        const QList<QTextBlock> blocks = paragraphs(pane);
-        QCOMPARE(blocks.size(), 5);
+        QCOMPARE(pane.lineCount(), 5);
 
-        // Where each paragraph starts in the text as logged, CR LF counted as one break.
+        // Where each paragraph starts in the text as copied, CR LF counted as one break, and in
+        // the text as logged.
         const qsizetype starts[]
             = {0, kLimit, 2 * kLimit, first.size() + 1, first.size() + 1 + kLimit};
+        const qsizetype logged[]
+            = {0, kLimit, 2 * kLimit, first.size() + 2, first.size() + 2 + kLimit};
         const QString whole = first + u'\n' + second;
         const qsizetype from = starts[fromBlock] + fromOffset;
         const qsizetype to = starts[toBlock] + toOffset;
 
-        QTextCursor selection(pane.document());
-        selection.setPosition(blocks[fromBlock].position() + fromOffset);
-        selection.setPosition(blocks[toBlock].position() + toOffset, QTextCursor::KeepAnchor);
-        pane.setTextCursor(selection);
+        pane.setSelection(logged[fromBlock] + fromOffset, logged[toBlock] + toOffset);
         QCOMPARE(copied(pane), whole.mid(from, to - from));
     }
 
@@ -173,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         const QString line = endlessLine(2 * kLimit + 1);
         pane.append(u"(10:15:03) "_s + line + u"\r\n"_s);
-        QVERIFY(pane.document()->blockCount() > 2);
+        QVERIFY(pane.lineCount() > 2);
 
         pane.setFocus();
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
@@ -187,9 +190,9 @@ private Q_SLOTS:
         pane.append(endlessLine(kLimit - 1));
         pane.clear();
         pane.append(endlessLine(10));
-        QCOMPARE(pane.document()->blockCount(), 1);
+        QCOMPARE(pane.lineCount(), 1);
         pane.append(endlessLine(kLimit));
-        QCOMPARE(pane.document()->blockCount(), 2);
+        QCOMPARE(pane.lineCount(), 2);
         QCOMPARE(pane.text(), endlessLine(10) + endlessLine(kLimit));
         QCOMPARE(copiedAll(pane), endlessLine(10) + endlessLine(kLimit));
     }
@@ -214,18 +217,19 @@ private Q_SLOTS:
         QScrollBar *bar = pane.verticalScrollBar();
         for (int i = 0; i < 50; ++i)
             pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
+        QTRY_VERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         const int unwrapped = bar->maximum();
         if (scrolledUp)
             bar->setValue(5);
-        const int topLine = pane.cursorForPosition(QPoint(0, 0)).blockNumber();
+        const qsizetype topLine = pane.firstVisibleLine();
 
         pane.resize(150, 100);
         QCoreApplication::processEvents();
         QVERIFY(bar->maximum() > unwrapped);
         if (scrolledUp) {
             QVERIFY(bar->value() < bar->maximum());
-            QCOMPARE(pane.cursorForPosition(QPoint(0, 0)).blockNumber(), topLine);
+            QCOMPARE(pane.firstVisibleLine(), topLine);
         } else {
             QCOMPARE(bar->value(), bar->maximum());
         }
@@ -242,7 +246,7 @@ private Q_SLOTS:
         QScrollBar *bar = pane->verticalScrollBar();
         for (int i = 0; i < 40; ++i) {
             pane->append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
-            QCoreApplication::processEvents();
+            waitForTheFrame();
             QCOMPARE(bar->value(), bar->maximum());
         }
         QVERIFY(bar->isVisible());
@@ -257,6 +261,7 @@ private Q_SLOTS:
         QScrollBar *bar = pane.verticalScrollBar();
         for (int i = 0; i < 50; ++i) {
             pane.append(u"(10:15:03) "_s + endlessLine(100));
+            waitForTheFrame();
             QCOMPARE(bar->value(), bar->maximum());
         }
         QVERIFY(bar->maximum() > 0);
