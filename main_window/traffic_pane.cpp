@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -36,6 +37,64 @@ int clampToInt(qsizetype n)
 {
     return int(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
 }
+
+// A scroll bar that is redrawn only when it would look different. Following a pane of many lines,
+// its handle moves by a pixel only every so many entries, and drawing the bar costs more than
+// drawing the lines.
+class PaneScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderValueChange && change != SliderRangeChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // A new range and the value that follows it come one after the other; only where they
+        // end up counts.
+        if (m_checkPending)
+            return;
+        m_checkPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_checkPending = false;
+                if (look() != m_drawn)
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        m_drawn = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look
+    {
+        QRect handle;
+        bool atStart = false;
+        bool atEnd = false;
+        bool operator==(const Look &) const = default;
+    };
+
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    Look m_drawn;
+    bool m_checkPending = false;
+};
 
 // The pane as a screen reader reads it: the logged text, its control characters as their
 // pictures, the selection and the caret, in positions of the log.
@@ -152,6 +211,7 @@ TrafficPane::TrafficPane(QWidget *parent)
     static const bool accessible = (QAccessible::installFactory(accessibleFactory), true);
     Q_ASSERT(accessible);
 
+    setVerticalScrollBar(new PaneScrollBar(Qt::Vertical, this));
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -178,6 +238,7 @@ void TrafficPane::clear()
     if (m_log.size() == 0)
         return;
     m_log.clear();
+    m_layouts.clear();
     m_anchor = m_caret = 0;
     scheduleRefresh();
 }
@@ -318,11 +379,21 @@ void TrafficPane::layOut(QTextLayout &layout, qsizetype line) const
     layout.endLayout();
 }
 
+const QTextLayout &TrafficPane::layoutOf(qsizetype line) const
+{
+    // Only the last line grows; any other keeps the layout it had.
+    const qsizetype end = m_log.lineEnd(line);
+    if (const CachedLayout *cached = m_layouts.object(line); cached && cached->end == end)
+        return cached->layout;
+    auto *cached = new CachedLayout {end, QTextLayout(QString(), font(), viewport())};
+    layOut(cached->layout, line);
+    m_layouts.insert(line, cached);
+    return cached->layout;
+}
+
 int TrafficPane::rowsOf(qsizetype line) const
 {
-    QTextLayout layout(QString(), font(), viewport());
-    layOut(layout, line);
-    return std::max(1, layout.lineCount());
+    return std::max(1, layoutOf(line).lineCount());
 }
 
 void TrafficPane::paintEvent(QPaintEvent *)
@@ -335,8 +406,7 @@ void TrafficPane::paintEvent(QPaintEvent *)
     const qsizetype to = selectionEnd();
     int y = 0;
     for (qsizetype line = firstVisibleLine(); line < m_log.lineCount() && y < height; ++line) {
-        QTextLayout layout(QString(), font(), viewport());
-        layOut(layout, line);
+        const QTextLayout &layout = layoutOf(line);
         const qsizetype start = m_log.lineStart(line);
         const qsizetype end = m_log.lineEnd(line);
         QList<QTextLayout::FormatRange> selections;
@@ -363,8 +433,7 @@ qsizetype TrafficPane::positionAt(QPoint point) const
     const int rowHeight = lineHeight();
     int y = 0;
     for (qsizetype line = firstVisibleLine(); line < m_log.lineCount(); ++line) {
-        QTextLayout layout(QString(), font(), viewport());
-        layOut(layout, line);
+        const QTextLayout &layout = layoutOf(line);
         const int rows = std::max(1, layout.lineCount());
         if (point.y() < y + rows * rowHeight) {
             const QTextLine row = layout.lineAt(std::min((point.y() - y) / rowHeight, rows - 1));
@@ -382,8 +451,7 @@ QRect TrafficPane::characterRect(qsizetype position) const
     const int rowHeight = lineHeight();
     int y = 0;
     for (qsizetype line = firstVisibleLine(); line <= wanted && y < viewport()->height(); ++line) {
-        QTextLayout layout(QString(), font(), viewport());
-        layOut(layout, line);
+        const QTextLayout &layout = layoutOf(line);
         if (line == wanted) {
             const int column = int(position - m_log.lineStart(line));
             const QTextLine row = layout.lineForTextPosition(column);
@@ -576,6 +644,8 @@ void TrafficPane::resizeEvent(QResizeEvent *event)
     // the end out of a view that showed it.
     const bool follow = followsEnd();
     QAbstractScrollArea::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        m_layouts.clear();
     updateScrollRange();
     if (follow)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -584,6 +654,8 @@ void TrafficPane::resizeEvent(QResizeEvent *event)
 void TrafficPane::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_layouts.clear();
         updateScrollRange();
+    }
 }

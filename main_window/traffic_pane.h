@@ -4,10 +4,10 @@
 #include "log_text.h"
 
 #include <QAbstractScrollArea>
+#include <QCache>
 #include <QElapsedTimer>
+#include <QTextLayout>
 #include <QTimer>
-
-class QTextLayout;
 
 // A traffic pane: shows a log that only grows, for reading and copying, not for typing. The text
 // the program reads back is exactly what was logged; on screen a CR LF is one line break and the
@@ -24,7 +24,7 @@ public:
     static constexpr int kMaxParagraphLength = int(LogText::kMaxLineLength);
     // What the user sees is brought up to date at most once in this time, however many entries
     // arrive meanwhile.
-    static constexpr int kFrameMs = 40;
+    static constexpr int kFrameMs = 50;
 
     explicit TrafficPane(QWidget *parent = nullptr);
     ~TrafficPane() override;
@@ -83,12 +83,22 @@ private:
     bool followsEnd() const;
     void updateScrollRange();
     void layOut(QTextLayout &layout, qsizetype line) const;
+    // The line laid out at the view's width, kept while it stays the same.
+    const QTextLayout &layoutOf(qsizetype line) const;
     // How many rows the line takes at the view's width.
     int rowsOf(qsizetype line) const;
     int lineHeight() const;
     void moveCaret(qsizetype position, bool keepAnchor);
 
+    struct CachedLayout
+    {
+        qsizetype end;
+        QTextLayout layout;
+    };
+
     LogText m_log;
+    // Enough for the lines on screen and those the scroll range is measured by, a few times over.
+    mutable QCache<qsizetype, CachedLayout> m_layouts {512};
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     bool m_refreshPending = false;
