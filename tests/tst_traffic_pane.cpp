@@ -1,8 +1,11 @@
 #include "cid.h"
 #include "traffic_pane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 
@@ -55,6 +58,45 @@ QStringList paragraphs(const TrafficPane &pane)
     for (qsizetype line = 0; line < pane.lineCount(); ++line)
         lines.append(pane.shownLine(line));
     return lines;
+}
+
+// Counts the paint events a widget receives.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// A log of every kind of text, longer than a few of the chunks the pane keeps it in: Latin-1
+// lines, Japanese that needs UTF-16, surrogate pairs, controls and lines that never end.
+QStringList mixedEntries()
+{
+    QRandomGenerator random(12);
+    const QString pieces[] = {u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s,
+                              u"発信"_s,
+                              u"😀"_s,
+                              u"\x1b[0m\t"_s,
+                              endlessLine(700),
+                              u"ÄÖß\r"_s,
+                              u"a\nb"_s};
+    QStringList entries;
+    qsizetype size = 0;
+    while (size < 140'000) {
+        // Mostly Latin-1, so that some chunks stay narrow.
+        const int pick = int(random.bounded(40));
+        entries << (pick < 7 ? pieces[pick] : pieces[0]);
+        size += entries.back().size();
+    }
+    return entries;
 }
 
 // What the pane shows is brought up to date at the end of a frame.
@@ -250,6 +292,136 @@ private Q_SLOTS:
             QCOMPARE(bar->value(), bar->maximum());
         }
         QVERIFY(bar->isVisible());
+    }
+
+    // However many entries arrive, what the user sees is redrawn at most once a frame, and the
+    // logged text is up to date at once.
+    void appendsAreDrawnOnceAFrame()
+    {
+        TrafficPane pane;
+        pane.resize(300, 200);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        waitForTheFrame();
+        PaintCount paints(pane.viewport());
+
+        QElapsedTimer clock;
+        clock.start();
+        QString logged;
+        for (int i = 0; i < 300; ++i) {
+            const QString entry = u"(10:15:03) STATUS RING:ON DIAL:OFF %1\r\n"_s.arg(i);
+            pane.append(entry);
+            logged += entry;
+            QCOMPARE(pane.size(), logged.size());
+            QCoreApplication::processEvents();
+        }
+        const qint64 frames = clock.elapsed() / TrafficPane::kFrameMs + 1;
+        waitForTheFrame();
+        QCOMPARE(pane.text(), logged);
+        QVERIFY(paints.count >= 1);
+        QVERIFY2(paints.count <= frames + 1,
+                 qPrintable(u"%1 paints in %2 frames"_s.arg(paints.count).arg(frames)));
+        QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+    }
+
+    // The status poll empties the receive pane every time, mostly when it is empty already.
+    void emptyingAnEmptyPaneDrawsNothing()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        waitForTheFrame();
+        PaintCount paints(pane.viewport());
+        for (int i = 0; i < 10; ++i)
+            pane.clear();
+        waitForTheFrame();
+        QCOMPARE(paints.count, 0);
+
+        pane.append(u"(10:15:03) RING:OFF\r\n"_s);
+        waitForTheFrame();
+        const int drawn = paints.count;
+        QVERIFY(drawn > 0);
+        pane.clear();
+        waitForTheFrame();
+        QVERIFY(paints.count > drawn);
+        QCOMPARE(pane.lineCount(), 1);
+    }
+
+    void selectionAcrossChunks_data()
+    {
+        QTest::addColumn<qsizetype>("from");
+        QTest::addColumn<qsizetype>("to");
+        for (const qsizetype boundary :
+             {qsizetype(1) << 15, qsizetype(2) << 15, qsizetype(3) << 15}) {
+            QTest::addRow("around %lld", qlonglong(boundary)) << boundary - 20 << boundary + 20;
+            QTest::addRow("ending at %lld", qlonglong(boundary)) << boundary - 700 << boundary;
+            QTest::addRow("starting at %lld", qlonglong(boundary)) << boundary << boundary + 900;
+        }
+        QTest::newRow("over several chunks") << qsizetype(1000) << qsizetype(120'000);
+    }
+
+    // The log is kept in chunks, some widened for text Latin-1 cannot hold; a selection copies
+    // the same whatever chunks it spans.
+    void selectionAcrossChunks()
+    {
+        QFETCH(qsizetype, from);
+        QFETCH(qsizetype, to);
+
+        TrafficPane pane;
+        const QStringList entries = mixedEntries();
+        for (const QString &entry : entries)
+            pane.append(entry);
+        const QString logged = entries.join(QString());
+        QCOMPARE(pane.text(), logged);
+        QCOMPARE(pane.textFrom(from), logged.mid(from));
+
+        // Neither end inside a CR LF, where copying would cut a line break in two.
+        if (logged[from - 1] == u'\r' && logged[from] == u'\n')
+            ++from;
+        if (logged[to - 1] == u'\r' && logged[to] == u'\n')
+            ++to;
+        pane.setSelection(from, to);
+        QCOMPARE(copied(pane), shown({logged.mid(from, to - from)}));
+        for (qsizetype line = 0; line < pane.lineCount(); ++line)
+            QVERIFY(pane.shownLine(line).size() <= kLimit + 1);
+    }
+
+    // A screen reader reads the pane's name, its text with the controls as pictures, and what is
+    // selected, in positions of the log.
+    void screenReaderReadsTheLog()
+    {
+        TrafficPane pane;
+        pane.setAccessibleName(u"受信"_s);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QString logged = u"(10:15:03) RING:OFF\r\n(10:15:04) a\0b\x1b 発信😀"_s;
+        pane.append(logged);
+
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), u"受信"_s);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().readOnly);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), logged.size());
+        QCOMPARE(text->text(0, text->characterCount()),
+                 u"(10:15:03) RING:OFF\r\n(10:15:04) a␀b␛ 発信😀"_s);
+        QCOMPARE(text->text(11, 19), u"RING:OFF"_s);
+        QCOMPARE(accessible->text(QAccessible::Value), text->text(0, text->characterCount()));
+
+        QCOMPARE(text->selectionCount(), 0);
+        pane.setSelection(11, 15);
+        QCOMPARE(text->selectionCount(), 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 11);
+        QCOMPARE(end, 15);
+        QCOMPARE(text->cursorPosition(), 15);
+        text->setSelection(0, 0, 10);
+        QCOMPARE(pane.selectedText(), u"(10:15:03)"_s);
+        QVERIFY(text->characterRect(0).isValid());
     }
 
     void followsAnEndlessLine()
