@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
     auto *rx = window.findChild<TrafficPane *>(u"Rx1"_s);
     const QString entry = DeviceText::statusEntry();
     const QString arrival = entry.repeated(kArrivalSize / entry.size());
-    while (rx->text().size() < 10 * DeviceText::kMB) {
+    while (rx->size() < 10 * DeviceText::kMB) {
         rx->append(arrival);
         QCoreApplication::processEvents();
     }

@@ -237,6 +237,12 @@ void TrafficPane::clear()
     // An empty pane stays as it is: nothing on screen changes, so nothing is redrawn.
     if (m_log.size() == 0)
         return;
+    if (QAccessible::isActive() && m_announced > 0) {
+        QAccessibleTextRemoveEvent removed(this, 0,
+                                           withControlPictures(m_log.mid(0, m_announced), true));
+        QAccessible::updateAccessibility(&removed);
+    }
+    m_announced = 0;
     m_log.clear();
     m_layouts.clear();
     m_anchor = m_caret = 0;
@@ -325,6 +331,14 @@ void TrafficPane::refresh()
     if (follow)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
+    // A screen reader hears what arrived, a frame's worth at a time.
+    if (QAccessible::isActive() && m_log.size() > m_announced) {
+        QAccessibleTextInsertEvent inserted(
+            this, clampToInt(m_announced),
+            withControlPictures(m_log.mid(m_announced, m_log.size()), true));
+        QAccessible::updateAccessibility(&inserted);
+    }
+    m_announced = m_log.size();
 }
 
 bool TrafficPane::followsEnd() const

@@ -101,6 +101,8 @@ private:
     mutable QCache<qsizetype, CachedLayout> m_layouts {512};
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
+    // How much of the log a screen reader was told of.
+    qsizetype m_announced = 0;
     bool m_refreshPending = false;
     QTimer m_frame;
     QElapsedTimer m_sinceRefresh;

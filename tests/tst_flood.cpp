@@ -220,15 +220,18 @@ private Q_SLOTS:
                     >= expected.size() - expected.count(kPrefix) * kPrefix.size();
             },
             30000));
+        // Before the copies the comparison makes; the decoded stream is the test's own.
+        const qint64 resident
+            = residentBytes() - residentBefore - expected.size() * qint64(sizeof(QChar));
         QString shown = rig.rx()->text();
         QString sent = expected;
         QCOMPARE(shown.remove(kPrefix), sent.remove(kPrefix));
 
         const qint64 kept = rig.rx()->size();
-        qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%lld MB for %lld M "
+        qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%.1f MB for %.1f M "
               "characters of text",
-              qint64(flood.sent().size()), seconds, latency.worstMs(),
-              (residentBytes() - residentBefore) >> 20, kept >> 20);
+              qint64(flood.sent().size()), seconds, latency.worstMs(), double(resident) / (1 << 20),
+              double(kept) / 1e6);
         QVERIFY(flood.sent().size() > 0);
     }
 
