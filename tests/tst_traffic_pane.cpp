@@ -4,7 +4,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -422,6 +424,95 @@ private Q_SLOTS:
         text->setSelection(0, 0, 10);
         QCOMPARE(pane.selectedText(), u"(10:15:03)"_s);
         QVERIFY(text->characterRect(0).isValid());
+    }
+
+    // Selecting by keyboard: the caret moves by characters, lines and to either end, Shift
+    // holding the other end of the selection where it was.
+    void keyboardSelection()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n(10:15:05) x😀y"_s);
+        pane.setFocus();
+
+        QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_Right);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(&pane, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(pane.selectedText(), u"10:1"_s);
+        QTest::keyClick(&pane, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(pane.selectedText(), u"10:15:03) RING:OFF\n(10:1"_s);
+        QTest::keyClick(&pane, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(pane.selectedText(), u"10:15:03) RING:OFF\n(10:15:04) DIAL:OFF"_s);
+        QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
+        QVERIFY(pane.selectedText().endsWith(u"(10:15:05) x"_s));
+        // Without Shift the selection goes; a page up keeps the column, past the surrogate pair.
+        QTest::keyClick(&pane, Qt::Key_PageUp);
+        QVERIFY(!pane.hasSelection());
+        QCOMPARE(pane.caretPosition(), 12);
+    }
+
+    // Selecting by mouse: press, drag, and a double click on a word.
+    void mouseSelection()
+    {
+        TrafficPane pane;
+        pane.resize(400, 200);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
+        waitForTheFrame();
+        const int row = pane.fontMetrics().lineSpacing();
+        QWidget *view = pane.viewport();
+
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(1, row / 2));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(view->width() - 2, row * 3 / 2),
+                         view->mapToGlobal(QPointF(view->width() - 2, row * 3 / 2)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drag);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 2, row * 3 / 2));
+        QCOMPARE(pane.selectedText(), u"(10:15:03) RING:OFF\n(10:15:04) DIAL:OFF"_s);
+
+        const QRect ring = pane.characterRect(12);
+        QVERIFY(ring.isValid());
+        QTest::mouseDClick(view, Qt::LeftButton, {}, ring.center());
+        QCOMPARE(pane.selectedText(), u"RING"_s);
+    }
+
+    // The context menu's すべて選択 and コピー do what Ctrl+A and Ctrl+C do.
+    void contextMenuSelectsAndCopies()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) RING:OFF\r\n"_s);
+        QApplication::clipboard()->clear();
+
+        const auto choose = [&](const QString &item) {
+            bool found = false;
+            QTimer::singleShot(0, [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction *action : menu->actions()) {
+                    if (action->text() == item && action->isEnabled()) {
+                        found = true;
+                        action->trigger();
+                    }
+                }
+                menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    pane.viewport()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(pane.viewport(), &event);
+            return found;
+        };
+        QVERIFY(!choose(u"コピー"_s));
+        QVERIFY(choose(u"すべて選択"_s));
+        QVERIFY(choose(u"コピー"_s));
+        QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
     }
 
     void followsAnEndlessLine()
