@@ -1,5 +1,7 @@
 #include "grid_timer.h"
 
+#include <algorithm>
+
 GridTimer::GridTimer(QObject *parent)
     : QObject(parent)
 {
@@ -25,7 +27,7 @@ void GridTimer::wake()
 {
     if (!m_active || m_next.isActive())
         return;
-    const qint64 interval = qint64(m_interval) * 1'000'000;
+    const qint64 interval = std::max<qint64>(m_interval, 1) * 1'000'000;
     const qint64 elapsed = m_started.nsecsElapsed();
     // The first grid point after now.
     const qint64 next = (elapsed / interval + 1) * interval;
