@@ -418,8 +418,8 @@ void TrafficPane::paintEvent(QPaintEvent *)
     const int rowHeight = lineHeight();
     const qsizetype from = selectionStart();
     const qsizetype to = selectionEnd();
-    int y = 0;
-    for (qsizetype line = firstVisibleLine(); line < m_log.lineCount() && y < height; ++line) {
+    auto [line, y] = origin();
+    for (; line < m_log.lineCount() && y < height; ++line) {
         const QTextLayout &layout = layoutOf(line);
         const qsizetype start = m_log.lineStart(line);
         const qsizetype end = m_log.lineEnd(line);
@@ -440,13 +440,30 @@ void TrafficPane::paintEvent(QPaintEvent *)
     }
 }
 
+TrafficPane::Origin TrafficPane::origin() const
+{
+    const qsizetype top = firstVisibleLine();
+    if (top < verticalScrollBar()->maximum())
+        return {top, 0};
+    // Scrolled to the end, the last line sits at the bottom, with as much of the lines before it
+    // above as fits, rather than the view ending in blank rows.
+    const int rowHeight = lineHeight();
+    int rows = 0;
+    for (qsizetype line = top; line < m_log.lineCount(); ++line)
+        rows += rowsOf(line);
+    Origin origin {top, viewport()->height() - rows * rowHeight};
+    while (origin.y > 0 && origin.line > 0)
+        origin.y -= rowsOf(--origin.line) * rowHeight;
+    return {origin.line, std::min(origin.y, 0)};
+}
+
 qsizetype TrafficPane::positionAt(QPoint point) const
 {
+    auto [line, y] = origin();
     if (point.y() < 0)
-        return m_log.lineStart(firstVisibleLine());
+        return m_log.lineStart(line);
     const int rowHeight = lineHeight();
-    int y = 0;
-    for (qsizetype line = firstVisibleLine(); line < m_log.lineCount(); ++line) {
+    for (; line < m_log.lineCount(); ++line) {
         const QTextLayout &layout = layoutOf(line);
         const int rows = std::max(1, layout.lineCount());
         if (point.y() < y + rows * rowHeight) {
@@ -463,8 +480,8 @@ QRect TrafficPane::characterRect(qsizetype position) const
 {
     const qsizetype wanted = m_log.lineAt(position);
     const int rowHeight = lineHeight();
-    int y = 0;
-    for (qsizetype line = firstVisibleLine(); line <= wanted && y < viewport()->height(); ++line) {
+    auto [line, y] = origin();
+    for (; line <= wanted && y < viewport()->height(); ++line) {
         const QTextLayout &layout = layoutOf(line);
         if (line == wanted) {
             const int column = int(position - m_log.lineStart(line));

@@ -88,6 +88,13 @@ private:
     // How many rows the line takes at the view's width.
     int rowsOf(qsizetype line) const;
     int lineHeight() const;
+    // The first line drawn, and where its top is drawn.
+    struct Origin
+    {
+        qsizetype line;
+        int y;
+    };
+    Origin origin() const;
     void moveCaret(qsizetype position, bool keepAnchor);
 
     struct CachedLayout

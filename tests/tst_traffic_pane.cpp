@@ -515,6 +515,25 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
     }
 
+    // Following the end, the newest character is on the bottom row, even when the last lines are
+    // too long to start a screen with.
+    void theEndSitsAtTheBottom()
+    {
+        TrafficPane pane;
+        pane.resize(200, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s.repeated(20));
+        pane.append(u"(10:15:04) "_s + endlessLine(kLimit + 60));
+        waitForTheFrame();
+        const QRect last = pane.characterRect(pane.size() - 1);
+        QVERIFY(last.isValid());
+        const int height = pane.viewport()->height();
+        QVERIFY2(last.bottom() < height && last.bottom() >= height - 2 * last.height(),
+                 qPrintable(u"%1 of %2"_s.arg(last.bottom()).arg(height)));
+        QCOMPARE(pane.positionAt(last.center()), pane.size() - 1);
+    }
+
     void followsAnEndlessLine()
     {
         TrafficPane pane;
