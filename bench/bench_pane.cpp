@@ -1,13 +1,15 @@
 // The cost of logging one entry to the receive pane of a shown window, against what the pane
 // already holds. The panes of every size take their entries in turns, a hundred at a time, so
 // that whatever else the machine does meanwhile falls on all of them alike. For reference, the
-// same for a bare insertion at the end of the view, the least any pane on a QPlainTextEdit pays.
+// same for a bare insertion at the end of a QPlainTextEdit in the pane's place, the least any
+// pane on a QPlainTextEdit pays.
 // The literal way is measured by bench_pane_literal.
 #include "cid.h"
 #include "device_text.h"
 #include "pane_cases.h"
 #include "traffic_pane.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -43,8 +45,13 @@ struct Subject
         , way(subjectWay)
         , entry(PaneCases::entry(pane))
     {
-        window.show();
         rx = window.findChild<TrafficPane *>(u"Rx1"_s);
+        if (way == Way::BareInsertion) {
+            plain = new QPlainTextEdit(&window);
+            plain->setGeometry(rx->geometry());
+            rx->hide();
+        }
+        window.show();
         if (pane.size > 0)
             add(PaneCases::filling(pane));
         for (int i = 0; i < kSettlingEntries; ++i)
@@ -57,7 +64,7 @@ struct Subject
         if (way == Way::Korvane)
             rx->append(text);
         else
-            insertBarely(*rx, text);
+            insertBarely(*plain, text);
     }
 
     // A pane that grew by arrivals has room to grow further; one filled in a single append has
@@ -69,6 +76,7 @@ struct Subject
     QString entry;
     CID window;
     TrafficPane *rx = nullptr;
+    QPlainTextEdit *plain = nullptr;
     std::vector<double> seconds;
 };
 
@@ -116,7 +124,9 @@ void appendInTurns(benchmark::State &state, bool paint)
 
     for (const auto &subject : subjects) {
         // A view that stopped following the end would be spared the scrolling.
-        const QScrollBar *bar = subject->rx->verticalScrollBar();
+        PaneCases::letTheFrameEnd();
+        const QScrollBar *bar = subject->plain ? subject->plain->verticalScrollBar()
+                                               : subject->rx->verticalScrollBar();
         if (bar->value() != bar->maximum())
             state.SkipWithError("a view no longer shows the newest entry");
         state.counters[subject->name + "_us"] = PaneCases::medianMicroseconds(subject->seconds);

@@ -1,10 +1,11 @@
-// The literal way of logging one entry to the receive pane of a shown window: read the pane's
+// The literal way of logging one entry to a pane of a shown window: read a QPlainTextEdit's
 // whole text and set it again, the view following the end, against what the pane already holds.
 // It costs in proportion to the pane, so it runs few times on a big one.
 #include "cid.h"
 #include "pane_cases.h"
 #include "traffic_pane.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,12 @@ void appendLiteral(benchmark::State &state, Case pane, bool paint)
     PaneCases::warmUp();
     CID window;
     window.show();
-    QPlainTextEdit &edit = *window.findChild<TrafficPane *>(u"Rx1"_s);
+    // In the receive pane's place.
+    auto *rx = window.findChild<TrafficPane *>(u"Rx1"_s);
+    QPlainTextEdit edit(&window);
+    edit.setGeometry(rx->geometry());
+    rx->hide();
+    edit.show();
     const QString entry = PaneCases::entry(pane);
     if (pane.size > 0)
         appendLiterally(edit, PaneCases::filling(pane));

@@ -67,10 +67,10 @@ void receive(benchmark::State &state, Shape shape)
             state.SkipWithError("the pseudo-terminal could not be opened as COM3");
             break;
         }
-        const qsizetype before = rx->text().size();
+        const qsizetype before = rx->size();
         QEventLoop loop;
-        QObject::connect(rx, &QPlainTextEdit::textChanged, &loop, [&] {
-            if (rx->text().endsWith(QChar::fromLatin1(kEndOfStream)))
+        QObject::connect(window.findChild<SerialLink *>(), &SerialLink::received, &loop, [&] {
+            if (rx->textFrom(rx->size() - 1).endsWith(QChar::fromLatin1(kEndOfStream)))
                 loop.quit();
         });
         QTimer::singleShot(kGiveUpMs, &loop, &QEventLoop::quit);
@@ -95,7 +95,7 @@ void receive(benchmark::State &state, Shape shape)
         writer.join();
 
         state.SetIterationTime(seconds);
-        const QString kept = withoutTimeStamps(rx->text().sliced(before));
+        const QString kept = withoutTimeStamps(rx->textFrom(before));
         if (kept != QString::fromLatin1(bytes) + QChar::fromLatin1(kEndOfStream)) {
             state.SkipWithError("the pane does not hold exactly what the device sent");
             break;

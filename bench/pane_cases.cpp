@@ -5,6 +5,7 @@
 #include "traffic_pane.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -55,6 +56,14 @@ void warmUp()
 void letTheLoopRun()
 {
     QCoreApplication::processEvents();
+}
+
+void letTheFrameEnd()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2 * TrafficPane::kFrameMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, TrafficPane::kFrameMs);
 }
 
 double medianMicroseconds(std::vector<double> seconds)

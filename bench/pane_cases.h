@@ -30,6 +30,9 @@ void warmUp();
 // Runs the event loop once: delivers what an append posted and repaints the window.
 void letTheLoopRun();
 
+// Runs the event loop until what the panes show is up to date with what they hold.
+void letTheFrameEnd();
+
 // Seconds as microseconds, the median of them.
 double medianMicroseconds(std::vector<double> seconds);
 

@@ -25,9 +25,9 @@ DialSequencer::DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberFie
     Timer11.setObjectName(u"Timer11"_s);
     // Dialling may follow the second marker by one watch period and no more.
     Timer1.setTimerType(Qt::PreciseTimer);
-    Timer11.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &DialSequencer::Timer1Timer);
-    connect(&Timer11, &QTimer::timeout, this, &DialSequencer::Timer11Timer);
+    connect(&Timer11, &GridTimer::timeout, this, &DialSequencer::Timer11Timer);
+    connect(&link, &SerialLink::received, &Timer11, &GridTimer::wake);
 }
 
 void DialSequencer::load()
@@ -78,7 +78,8 @@ void DialSequencer::Timer1Timer()
 
 void DialSequencer::Timer11Timer()
 {
-    if (!m_idleMarkers.foundAllIn(Rx1.text()))
+    const qsizetype size = Rx1.size();
+    if (!m_idleMarkers.foundAllIn(size, Rx1.textFrom(m_idleMarkers.readFrom(size))))
         return;
     std::ignore = m_link.Tx1out(Commands::line(Commands::kPreDial));
     std::ignore = m_link.Tx1out(Commands::dialLine(m_numberField()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid_timer.h"
 #include "log_pane.h"
 #include "marker_search.h"
 
@@ -11,8 +12,9 @@
 class SerialLink;
 
 // The dial sequence: Dial opens the link and starts a status poll every 2 s and an idle watch
-// every 100 ms; as soon as the receive pane holds both idle markers, the watch dials and stops
-// both timers. Stop closes the link. The timers' state is the sequence's whole state.
+// on a 100 ms grid; as soon as the receive pane holds both idle markers, the watch dials and stops
+// both timers. Stop closes the link. The timers' state is the sequence's whole state. The watch
+// looks only at grid points after something arrived, since the markers can only come with it.
 class DialSequencer : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,6 @@ private:
     LogPane &Rx1;
     FieldText m_numberField;
     QTimer Timer1 {this};
-    QTimer Timer11 {this};
+    GridTimer Timer11 {this};
     MarkerSearch m_idleMarkers;
 };

@@ -12,19 +12,37 @@ MarkerSearch::MarkerSearch(const QList<QLatin1StringView> &markers)
 
 bool MarkerSearch::foundAllIn(const QString &text)
 {
-    if (text.size() < m_searched)
+    return foundAllIn(text.size(), QStringView(text).sliced(readFrom(text.size())));
+}
+
+qsizetype MarkerSearch::readFrom(qsizetype size) const
+{
+    if (size < m_searched)
+        return 0;
+    // An occurrence that is not wholly inside the part already searched ends in the part appended
+    // since, so it starts at most one character short of the marker before it.
+    qsizetype from = m_searched;
+    for (const Marker &marker : m_markers) {
+        if (!marker.found)
+            from = std::min(from, std::max(m_searched - marker.text.size() + 1, qsizetype(0)));
+    }
+    return from;
+}
+
+bool MarkerSearch::foundAllIn(qsizetype size, QStringView tail)
+{
+    if (size < m_searched)
         restart();
+    const qsizetype tailStart = size - tail.size();
     bool all = true;
     for (Marker &marker : m_markers) {
         if (!marker.found) {
-            // An occurrence that is not wholly inside the part already searched ends in the part
-            // appended since, so it starts at most one character short of the marker before it.
             const qsizetype from = std::max(m_searched - marker.text.size() + 1, qsizetype(0));
-            marker.found = text.indexOf(marker.text, from) >= 0;
+            marker.found = tail.indexOf(marker.text, std::max(from - tailStart, qsizetype(0))) >= 0;
         }
         all = all && marker.found;
     }
-    m_searched = text.size();
+    m_searched = size;
     return all;
 }
 

@@ -17,6 +17,11 @@ public:
     // Whether `text` holds every marker. Until restart(), `text` is the text of the last search,
     // possibly with more appended.
     bool foundAllIn(const QString &text);
+    // The same for a text of `size` characters, given only `tail`, its part from
+    // readFrom(size) on.
+    bool foundAllIn(qsizetype size, QStringView tail);
+    // Where in a text of `size` characters the next search starts reading.
+    qsizetype readFrom(qsizetype size) const;
     // The text was emptied or replaced: the next search reads it from the start. A text shorter
     // than the last one searched starts the search over by itself.
     void restart();

@@ -93,6 +93,7 @@ void SerialLink::logInput(bool inputEnded)
     if (inputEnded)
         text += m_decoder.flush();
     Rx1.append(logEntry(time, text));
+    Q_EMIT received();
 }
 
 void SerialLink::onInputPaused()
@@ -100,8 +101,10 @@ void SerialLink::onInputPaused()
     // A lead byte that waited for its trail after a cut, and the line went quiet instead: it
     // shows as noise in an entry of its own rather than not at all.
     const QString rest = m_decoder.flush();
-    if (!rest.isEmpty())
-        Rx1.append(logEntry(m_clock(), rest));
+    if (rest.isEmpty())
+        return;
+    Rx1.append(logEntry(m_clock(), rest));
+    Q_EMIT received();
 }
 
 void SerialLink::onDeviceLost(const QString &reason)

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] Failure Tx1out(const QString &text);
 
 Q_SIGNALS:
+    // What the device sent was logged in `Rx1`.
+    void received();
     // The device went away while the port was open; the port is closed now.
     void lineLost(const QString &message);
 

@@ -1,37 +1,116 @@
 #pragma once
 
 #include "log_pane.h"
+#include "log_text.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QElapsedTimer>
+#include <QTextLayout>
+#include <QTimer>
 
 // A traffic pane: shows a log that only grows, for reading and copying, not for typing. The text
 // the program reads back is exactly what was logged; on screen a CR LF is one line break and the
-// other control characters show as their control pictures.
-class TrafficPane : public QPlainTextEdit, public LogPane
+// other control characters show as their control pictures. The pane keeps the log once, about a
+// byte a character, and lays out only the lines on screen, so a pane of a gigabyte costs what one
+// of a screenful does to update. The view has no text of its own that anything could change.
+class TrafficPane : public QAbstractScrollArea, public LogPane
 {
     Q_OBJECT
 
 public:
-    // The view lays out a whole paragraph whenever text joins it, so a line the device never
-    // ends is cut into paragraphs of this many characters on screen; the logged text and what is
-    // copied from the pane keep the line whole.
-    static constexpr int kMaxParagraphLength = 512;
+    // A line the device never ends is cut into screen lines of this many characters; the logged
+    // text and what is copied from the pane keep the line whole.
+    static constexpr int kMaxParagraphLength = int(LogText::kMaxLineLength);
+    // What the user sees is brought up to date at most once in this time, however many entries
+    // arrive meanwhile.
+    static constexpr int kFrameMs = 50;
 
     explicit TrafficPane(QWidget *parent = nullptr);
+    ~TrafficPane() override;
 
-    const QString &text() const override { return m_text; }
-    // Costs time in proportion to the entry; what the pane already holds adds no more than Qt's
-    // logarithmic cost of reaching the end of its document. The view follows the newest entry
-    // only while it is at the bottom and nothing is selected.
+    qsizetype size() const override { return m_log.size(); }
+    QString textFrom(qsizetype from) const override { return m_log.mid(from, m_log.size()); }
+    QString textBetween(qsizetype from, qsizetype to) const;
+    // Costs time in proportion to the entry, whatever the pane holds. The view follows the
+    // newest entry only while it is at the bottom and nothing is selected.
     void append(const QString &entry) override;
     void clear() override;
 
+    // The screen lines: the log cut at its line breaks and wherever a line grows too long, as
+    // shown, control pictures and all.
+    qsizetype lineCount() const { return m_log.lineCount(); }
+    QString shownLine(qsizetype line) const;
+    // The line at the top of the view.
+    qsizetype firstVisibleLine() const;
+
+    // Positions are those of the logged text; a selection runs from `anchor` to `position`.
+    void setSelection(qsizetype anchor, qsizetype position);
+    qsizetype selectionStart() const { return std::min(m_anchor, m_caret); }
+    qsizetype selectionEnd() const { return std::max(m_anchor, m_caret); }
+    qsizetype caretPosition() const { return m_caret; }
+    bool hasSelection() const { return m_anchor != m_caret; }
+    // The selection as copying gives it: each line break as LF, cut lines rejoined.
+    QString selectedText() const;
+    QString shownText(qsizetype from, qsizetype to) const;
+    void selectAll();
+    void copy() const;
+    bool isReadOnly() const { return true; }
+
+    // In the view's coordinates: the position shown nearest to a point, where a position is shown
+    // (null if not on screen), and scrolling just far enough to show one.
+    qsizetype positionAt(QPoint point) const;
+    QRect characterRect(qsizetype position) const;
+    void scrollToPosition(qsizetype position);
+
 protected:
-    QMimeData *createMimeDataFromSelection() const override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void scheduleRefresh();
+    // Brings the scroll bar and the screen up to date with the log, in one step.
+    void refresh();
     bool followsEnd() const;
+    void updateScrollRange();
+    void layOut(QTextLayout &layout, qsizetype line) const;
+    // The line laid out at the view's width, kept while it stays the same.
+    const QTextLayout &layoutOf(qsizetype line) const;
+    // How many rows the line takes at the view's width.
+    int rowsOf(qsizetype line) const;
+    int lineHeight() const;
+    // The first line drawn, and where its top is drawn.
+    struct Origin
+    {
+        qsizetype line;
+        int y;
+    };
+    Origin origin() const;
+    void moveCaret(qsizetype position, bool keepAnchor);
 
-    QString m_text;
+    struct CachedLayout
+    {
+        qsizetype end;
+        QTextLayout layout;
+    };
+
+    LogText m_log;
+    // Enough for the lines on screen and those the scroll range is measured by, a few times over.
+    mutable QCache<qsizetype, CachedLayout> m_layouts {512};
+    qsizetype m_anchor = 0;
+    qsizetype m_caret = 0;
+    // How much of the log a screen reader was told of.
+    qsizetype m_announced = 0;
+    bool m_refreshPending = false;
+    QTimer m_frame;
+    QElapsedTimer m_sinceRefresh;
 };

@@ -1,26 +1,14 @@
 // Opens a port the way Korvane does, from a process of its own, and prints what happened:
 // "opened", or the report the user would read. Usage: port_probe PORTFIELD
 #include "serial_link.h"
+#include "string_pane.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-class StringPane : public LogPane
-{
-public:
-    const QString &text() const override { return m_text; }
-    void append(const QString &entry) override { m_text += entry; }
-    void clear() override { m_text.clear(); }
-
-private:
-    QString m_text;
-};
-
-} // namespace
+namespace { } // namespace
 
 int main(int argc, char *argv[])
 {

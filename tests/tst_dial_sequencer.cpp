@@ -30,7 +30,9 @@ struct Rig
 
     bool timer(const char16_t *name) const
     {
-        return sequencer.findChild<QTimer *>(QString::fromUtf16(name))->isActive();
+        return sequencer.findChild<QObject *>(QString::fromUtf16(name))
+            ->property("active")
+            .toBool();
     }
     bool timersOn() const { return timer(u"Timer1") && timer(u"Timer11"); }
     bool timersOff() const { return !timer(u"Timer1") && !timer(u"Timer11"); }
@@ -73,8 +75,8 @@ private Q_SLOTS:
     {
         Rig rig;
         QVERIFY(rig.timersOff());
-        QCOMPARE(rig.sequencer.findChild<QTimer *>(u"Timer1"_s)->interval(), 2000);
-        QCOMPARE(rig.sequencer.findChild<QTimer *>(u"Timer11"_s)->interval(), 100);
+        QCOMPARE(rig.sequencer.findChild<QObject *>(u"Timer1"_s)->property("interval"), 2000);
+        QCOMPARE(rig.sequencer.findChild<QObject *>(u"Timer11"_s)->property("interval"), 100);
         QVERIFY(!rig.link.isOpen());
     }
 

@@ -248,12 +248,16 @@ private Q_SLOTS:
         const QString expected = ShiftJis::Decoder().decode(flood.sent());
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return rig.rx()->text().size() - rig.rx()->text().count(kPrefix) * kPrefix.size()
+                const QString text = rig.rx()->text();
+                return text.size() - text.count(kPrefix) * kPrefix.size()
                     >= expected.size() - expected.count(kPrefix) * kPrefix.size();
             },
             30000));
         // The last arrival may still be on its way.
         QTest::qWait(200);
+        // Before the copies the comparison makes; the decoded stream is the test's own.
+        const qint64 resident
+            = residentBytes() - residentBefore - expected.size() * qint64(sizeof(QChar));
         QStringList entries = rig.rx()->text().split(kPrefix);
         QCOMPARE(entries.takeFirst(), QString());
         const qsizetype wrong = firstUnaccountedEntry(entries, flood.sent());
@@ -262,11 +266,11 @@ private Q_SLOTS:
                                 .arg(entries.size())
                                 .arg(entries.value(wrong).left(40))));
 
-        const qint64 kept = rig.rx()->text().size() * qint64(sizeof(QChar));
-        qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%lld MB for %lld MB "
-              "of text",
-              qint64(flood.sent().size()), seconds, latency.worstMs(),
-              (residentBytes() - residentBefore) >> 20, kept >> 20);
+        const qint64 kept = rig.rx()->size();
+        qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%.1f MB for %.1f M "
+              "characters of text",
+              qint64(flood.sent().size()), seconds, latency.worstMs(), double(resident) / (1 << 20),
+              double(kept) / 1e6);
         QVERIFY(flood.sent().size() > 0);
     }
 

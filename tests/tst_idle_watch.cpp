@@ -7,6 +7,8 @@
 #include "serial_link.h"
 #include "traffic_pane.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +85,41 @@ private Q_SLOTS:
         if (!byDial)
             QVERIFY(rig.device.waitForReceived("/S\r\n"));
         QVERIFY(!rig.dialled());
+    }
+
+    // Real timers and a device that is silent but for the two markers: the watch does not tick
+    // while nothing arrives, and dials at the first tick of its 100 ms grid after the second.
+    void watchTicksOnlyAfterArrivals()
+    {
+        Rig rig;
+        auto *watch = rig.sequencer.findChild<GridTimer *>(u"Timer11"_s);
+        QVERIFY(watch && watch->isActive());
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> ticks;
+        connect(watch, &GridTimer::timeout, this, [&] { ticks.append(clock.elapsed()); });
+
+        // Less than a status poll's period, so that nothing at all arrives.
+        QTest::qWait(900);
+        QCOMPARE(ticks.size(), 0);
+
+        QVERIFY(rig.device.write("STATUS RING:OFF DIAL:ON\r\n"));
+        QTRY_COMPARE(ticks.size(), 1);
+        QTest::qWait(250);
+        QCOMPARE(ticks.size(), 1);
+        QVERIFY(!rig.dialled());
+
+        const qint64 secondAt = clock.elapsed();
+        QVERIFY(rig.device.write("STATUS RING:ON DIAL:OFF\r\n"));
+        QVERIFY(rig.device.waitForReceived("/H11\r\n/D,,,0120-000-000\r\n"));
+        QCOMPARE(ticks.size(), 2);
+        // On the grid the first tick was on, and no later than one period after the marker,
+        // give or take a loaded machine's lateness.
+        const qint64 sinceFirst = ticks[1] - ticks[0];
+        const qint64 offGrid = std::min(sinceFirst % 100, 100 - sinceFirst % 100);
+        QVERIFY2(offGrid <= 25, qPrintable(QString::number(sinceFirst)));
+        QVERIFY(ticks[1] - secondAt <= 100 + 25);
+        QVERIFY(!watch->isActive());
     }
 
     void bothMarkersAfterThePollDial()

@@ -115,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(control<QPushButton>(window, u"hang1"_s)->text(), u"停止"_s);
         QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->text(), QString());
         QCOMPARE(control<TrafficPane>(window, u"Tx1"_s)->text(), QString());
-        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->toPlainText(), QString());
+        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->lineCount(), 1);
+        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->shownLine(0), QString());
     }
 
     // What a screen reader says for each control: the fields are named by their captions, the
@@ -229,12 +230,13 @@ private Q_SLOTS:
         QCOMPARE(pane.text(),
                  u"(10:15:03) RING:(10:15:03) OFF\r\n(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
         // On screen a CR LF is one break, and NUL and ESC are visible.
-        QCOMPARE(pane.toPlainText(),
+        QCOMPARE(pane.shownText(0, pane.size()),
                  u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
 
         pane.clear();
         QCOMPARE(pane.text(), QString());
-        QCOMPARE(pane.toPlainText(), QString());
+        QCOMPARE(pane.lineCount(), 1);
+        QCOMPARE(pane.shownLine(0), QString());
     }
 
     void paneTypingDoesNothingButCopyWorks()
@@ -253,6 +255,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
     }
 
+    // What the pane shows follows at the end of each frame, so each step waits for one.
     void paneFollowsOnlyAtTheBottom()
     {
         TrafficPane pane;
@@ -260,29 +263,34 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QScrollBar *bar = pane.verticalScrollBar();
+        const auto settle = [] {
+            QTest::qWait(2 * TrafficPane::kFrameMs);
+        };
 
         pane.append(manyLines(200));
+        settle();
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(bar->maximum() > 0);
         pane.append(manyLines(10));
+        settle();
         QCOMPARE(bar->value(), bar->maximum());
 
         // Scrolled up to read: the view stays.
         bar->setValue(5);
         pane.append(manyLines(10));
+        settle();
         QCOMPARE(bar->value(), 5);
 
         // At the bottom but holding a selection: view and selection stay.
         bar->setValue(bar->maximum());
-        QTextCursor selection = pane.textCursor();
-        selection.setPosition(0);
-        selection.setPosition(6, QTextCursor::KeepAnchor);
-        pane.setTextCursor(selection);
+        pane.setSelection(0, 6);
         bar->setValue(bar->maximum());
         const int held = bar->value();
         pane.append(manyLines(10));
+        settle();
         QCOMPARE(bar->value(), held);
-        QCOMPARE(pane.textCursor().selectedText(), u"line 0"_s);
+        QVERIFY(bar->maximum() > held);
+        QCOMPARE(pane.selectedText(), u"line 0"_s);
     }
 
     void pastedLineBreaksBecomeBlanks_data()

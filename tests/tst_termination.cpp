@@ -6,6 +6,7 @@
 #include "processes.h"
 #include "pty_device.h"
 #include "serial_link.h"
+#include "string_pane.h"
 #include "termination_watch.h"
 
 #include <QApplication>
@@ -24,17 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class StringPane : public LogPane
-{
-public:
-    const QString &text() const override { return m_text; }
-    void append(const QString &entry) override { m_text += entry; }
-    void clear() override { m_text.clear(); }
-
-private:
-    QString m_text;
-};
 
 enum class Fault {
     NullWrite,

@@ -1,11 +1,15 @@
 #include "cid.h"
 #include "traffic_pane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 using namespace Qt::StringLiterals;
 
@@ -50,12 +54,57 @@ QString copiedAll(TrafficPane &pane)
     return copied(pane);
 }
 
-QList<QTextBlock> paragraphs(const TrafficPane &pane)
+QStringList paragraphs(const TrafficPane &pane)
 {
-    QList<QTextBlock> blocks;
-    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
-        blocks.append(block);
-    return blocks;
+    QStringList lines;
+    for (qsizetype line = 0; line < pane.lineCount(); ++line)
+        lines.append(pane.shownLine(line));
+    return lines;
+}
+
+// Counts the paint events a widget receives.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// A log of every kind of text, longer than a few of the chunks the pane keeps it in: Latin-1
+// lines, Japanese that needs UTF-16, surrogate pairs, controls and lines that never end.
+QStringList mixedEntries()
+{
+    QRandomGenerator random(12);
+    const QString pieces[] = {u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s,
+                              u"発信"_s,
+                              u"😀"_s,
+                              u"\x1b[0m\t"_s,
+                              endlessLine(700),
+                              u"ÄÖß\r"_s,
+                              u"a\nb"_s};
+    QStringList entries;
+    qsizetype size = 0;
+    while (size < 140'000) {
+        // Mostly Latin-1, so that some chunks stay narrow.
+        const int pick = int(random.bounded(40));
+        entries << (pick < 7 ? pieces[pick] : pieces[0]);
+        size += entries.back().size();
+    }
+    return entries;
+}
+
+// What the pane shows is brought up to date at the end of a frame.
+void waitForTheFrame()
+{
+    QTest::qWait(2 * TrafficPane::kFrameMs);
 }
 
 } // namespace
@@ -101,9 +150,8 @@ private Q_SLOTS:
         const QString expected = shown(entries);
         QCOMPARE(copiedAll(pane), expected);
 
-        const QList<QTextBlock> blocks = paragraphs(pane);
-        for (const QTextBlock &block : blocks) {
-            const QString text = block.text();
+        const QStringList blocks = paragraphs(pane);
+        for (const QString &text : blocks) {
             // Only the second half of a surrogate pair may go one past the limit, as the pair
             // stays whole.
             const bool pairAtEnd = text.size() > 1 && text.back().isLowSurrogate();
@@ -149,20 +197,19 @@ private Q_SLOTS:
         const QString second = endlessLine(kLimit + 20);
         TrafficPane pane;
         pane.append(u"%1\r\n%2"_s.arg(first, second));
-        const QList<QTextBlock> blocks = paragraphs(pane);
-        QCOMPARE(blocks.size(), 5);
+        QCOMPARE(pane.lineCount(), 5);
 
-        // Where each paragraph starts in the text as logged, CR LF counted as one break.
+        // Where each paragraph starts in the text as copied, CR LF counted as one break, and in
+        // the text as logged.
         const qsizetype starts[]
             = {0, kLimit, 2 * kLimit, first.size() + 1, first.size() + 1 + kLimit};
+        const qsizetype logged[]
+            = {0, kLimit, 2 * kLimit, first.size() + 2, first.size() + 2 + kLimit};
         const QString whole = first + u'\n' + second;
         const qsizetype from = starts[fromBlock] + fromOffset;
         const qsizetype to = starts[toBlock] + toOffset;
 
-        QTextCursor selection(pane.document());
-        selection.setPosition(blocks[fromBlock].position() + fromOffset);
-        selection.setPosition(blocks[toBlock].position() + toOffset, QTextCursor::KeepAnchor);
-        pane.setTextCursor(selection);
+        pane.setSelection(logged[fromBlock] + fromOffset, logged[toBlock] + toOffset);
         QCOMPARE(copied(pane), whole.mid(from, to - from));
     }
 
@@ -173,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         const QString line = endlessLine(2 * kLimit + 1);
         pane.append(u"(10:15:03) "_s + line + u"\r\n"_s);
-        QVERIFY(pane.document()->blockCount() > 2);
+        QVERIFY(pane.lineCount() > 2);
 
         pane.setFocus();
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
@@ -187,9 +234,9 @@ private Q_SLOTS:
         pane.append(endlessLine(kLimit - 1));
         pane.clear();
         pane.append(endlessLine(10));
-        QCOMPARE(pane.document()->blockCount(), 1);
+        QCOMPARE(pane.lineCount(), 1);
         pane.append(endlessLine(kLimit));
-        QCOMPARE(pane.document()->blockCount(), 2);
+        QCOMPARE(pane.lineCount(), 2);
         QCOMPARE(pane.text(), endlessLine(10) + endlessLine(kLimit));
         QCOMPARE(copiedAll(pane), endlessLine(10) + endlessLine(kLimit));
     }
@@ -214,18 +261,19 @@ private Q_SLOTS:
         QScrollBar *bar = pane.verticalScrollBar();
         for (int i = 0; i < 50; ++i)
             pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
+        QTRY_VERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         const int unwrapped = bar->maximum();
         if (scrolledUp)
             bar->setValue(5);
-        const int topLine = pane.cursorForPosition(QPoint(0, 0)).blockNumber();
+        const qsizetype topLine = pane.firstVisibleLine();
 
         pane.resize(150, 100);
         QCoreApplication::processEvents();
         QVERIFY(bar->maximum() > unwrapped);
         if (scrolledUp) {
             QVERIFY(bar->value() < bar->maximum());
-            QCOMPARE(pane.cursorForPosition(QPoint(0, 0)).blockNumber(), topLine);
+            QCOMPARE(pane.firstVisibleLine(), topLine);
         } else {
             QCOMPARE(bar->value(), bar->maximum());
         }
@@ -242,10 +290,248 @@ private Q_SLOTS:
         QScrollBar *bar = pane->verticalScrollBar();
         for (int i = 0; i < 40; ++i) {
             pane->append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
-            QCoreApplication::processEvents();
+            waitForTheFrame();
             QCOMPARE(bar->value(), bar->maximum());
         }
         QVERIFY(bar->isVisible());
+    }
+
+    // However many entries arrive, what the user sees is redrawn at most once a frame, and the
+    // logged text is up to date at once.
+    void appendsAreDrawnOnceAFrame()
+    {
+        TrafficPane pane;
+        pane.resize(300, 200);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        waitForTheFrame();
+        PaintCount paints(pane.viewport());
+
+        QElapsedTimer clock;
+        clock.start();
+        QString logged;
+        for (int i = 0; i < 300; ++i) {
+            const QString entry = u"(10:15:03) STATUS RING:ON DIAL:OFF %1\r\n"_s.arg(i);
+            pane.append(entry);
+            logged += entry;
+            QCOMPARE(pane.size(), logged.size());
+            QCoreApplication::processEvents();
+        }
+        const qint64 frames = clock.elapsed() / TrafficPane::kFrameMs + 1;
+        waitForTheFrame();
+        QCOMPARE(pane.text(), logged);
+        QVERIFY(paints.count >= 1);
+        QVERIFY2(paints.count <= frames + 1,
+                 qPrintable(u"%1 paints in %2 frames"_s.arg(paints.count).arg(frames)));
+        QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+    }
+
+    // The status poll empties the receive pane every time, mostly when it is empty already.
+    void emptyingAnEmptyPaneDrawsNothing()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        waitForTheFrame();
+        PaintCount paints(pane.viewport());
+        for (int i = 0; i < 10; ++i)
+            pane.clear();
+        waitForTheFrame();
+        QCOMPARE(paints.count, 0);
+
+        pane.append(u"(10:15:03) RING:OFF\r\n"_s);
+        waitForTheFrame();
+        const int drawn = paints.count;
+        QVERIFY(drawn > 0);
+        pane.clear();
+        waitForTheFrame();
+        QVERIFY(paints.count > drawn);
+        QCOMPARE(pane.lineCount(), 1);
+    }
+
+    void selectionAcrossChunks_data()
+    {
+        QTest::addColumn<qsizetype>("from");
+        QTest::addColumn<qsizetype>("to");
+        for (const qsizetype boundary :
+             {qsizetype(1) << 15, qsizetype(2) << 15, qsizetype(3) << 15}) {
+            QTest::addRow("around %lld", qlonglong(boundary)) << boundary - 20 << boundary + 20;
+            QTest::addRow("ending at %lld", qlonglong(boundary)) << boundary - 700 << boundary;
+            QTest::addRow("starting at %lld", qlonglong(boundary)) << boundary << boundary + 900;
+        }
+        QTest::newRow("over several chunks") << qsizetype(1000) << qsizetype(120'000);
+    }
+
+    // The log is kept in chunks, some widened for text Latin-1 cannot hold; a selection copies
+    // the same whatever chunks it spans.
+    void selectionAcrossChunks()
+    {
+        QFETCH(qsizetype, from);
+        QFETCH(qsizetype, to);
+
+        TrafficPane pane;
+        const QStringList entries = mixedEntries();
+        for (const QString &entry : entries)
+            pane.append(entry);
+        const QString logged = entries.join(QString());
+        QCOMPARE(pane.text(), logged);
+        QCOMPARE(pane.textFrom(from), logged.mid(from));
+
+        // Neither end inside a CR LF, where copying would cut a line break in two.
+        if (logged[from - 1] == u'\r' && logged[from] == u'\n')
+            ++from;
+        if (logged[to - 1] == u'\r' && logged[to] == u'\n')
+            ++to;
+        pane.setSelection(from, to);
+        QCOMPARE(copied(pane), shown({logged.mid(from, to - from)}));
+        for (qsizetype line = 0; line < pane.lineCount(); ++line)
+            QVERIFY(pane.shownLine(line).size() <= kLimit + 1);
+    }
+
+    // A screen reader reads the pane's name, its text with the controls as pictures, and what is
+    // selected, in positions of the log.
+    void screenReaderReadsTheLog()
+    {
+        TrafficPane pane;
+        pane.setAccessibleName(u"受信"_s);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QString logged = u"(10:15:03) RING:OFF\r\n(10:15:04) a\0b\x1b 発信😀"_s;
+        pane.append(logged);
+
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), u"受信"_s);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().readOnly);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), logged.size());
+        QCOMPARE(text->text(0, text->characterCount()),
+                 u"(10:15:03) RING:OFF\r\n(10:15:04) a␀b␛ 発信😀"_s);
+        QCOMPARE(text->text(11, 19), u"RING:OFF"_s);
+        QCOMPARE(accessible->text(QAccessible::Value), text->text(0, text->characterCount()));
+
+        QCOMPARE(text->selectionCount(), 0);
+        pane.setSelection(11, 15);
+        QCOMPARE(text->selectionCount(), 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 11);
+        QCOMPARE(end, 15);
+        QCOMPARE(text->cursorPosition(), 15);
+        text->setSelection(0, 0, 10);
+        QCOMPARE(pane.selectedText(), u"(10:15:03)"_s);
+        QVERIFY(text->characterRect(0).isValid());
+    }
+
+    // Selecting by keyboard: the caret moves by characters, lines and to either end, Shift
+    // holding the other end of the selection where it was.
+    void keyboardSelection()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n(10:15:05) x😀y"_s);
+        pane.setFocus();
+
+        QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_Right);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(&pane, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(pane.selectedText(), u"10:1"_s);
+        QTest::keyClick(&pane, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(pane.selectedText(), u"10:15:03) RING:OFF\n(10:1"_s);
+        QTest::keyClick(&pane, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(pane.selectedText(), u"10:15:03) RING:OFF\n(10:15:04) DIAL:OFF"_s);
+        QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
+        QVERIFY(pane.selectedText().endsWith(u"(10:15:05) x"_s));
+        // Without Shift the selection goes; a page up keeps the column, past the surrogate pair.
+        QTest::keyClick(&pane, Qt::Key_PageUp);
+        QVERIFY(!pane.hasSelection());
+        QCOMPARE(pane.caretPosition(), 12);
+    }
+
+    // Selecting by mouse: press, drag, and a double click on a word.
+    void mouseSelection()
+    {
+        TrafficPane pane;
+        pane.resize(400, 200);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
+        waitForTheFrame();
+        const int row = pane.fontMetrics().lineSpacing();
+        QWidget *view = pane.viewport();
+
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(1, row / 2));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(view->width() - 2, row * 3 / 2),
+                         view->mapToGlobal(QPointF(view->width() - 2, row * 3 / 2)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drag);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 2, row * 3 / 2));
+        QCOMPARE(pane.selectedText(), u"(10:15:03) RING:OFF\n(10:15:04) DIAL:OFF"_s);
+
+        const QRect ring = pane.characterRect(12);
+        QVERIFY(ring.isValid());
+        QTest::mouseDClick(view, Qt::LeftButton, {}, ring.center());
+        QCOMPARE(pane.selectedText(), u"RING"_s);
+    }
+
+    // The context menu's すべて選択 and コピー do what Ctrl+A and Ctrl+C do.
+    void contextMenuSelectsAndCopies()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) RING:OFF\r\n"_s);
+        QApplication::clipboard()->clear();
+
+        const auto choose = [&](const QString &item) {
+            bool found = false;
+            QTimer::singleShot(0, [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction *action : menu->actions()) {
+                    if (action->text() == item && action->isEnabled()) {
+                        found = true;
+                        action->trigger();
+                    }
+                }
+                menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    pane.viewport()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(pane.viewport(), &event);
+            return found;
+        };
+        QVERIFY(!choose(u"コピー"_s));
+        QVERIFY(choose(u"すべて選択"_s));
+        QVERIFY(choose(u"コピー"_s));
+        QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
+    }
+
+    // Following the end, the newest character is on the bottom row, even when the last lines are
+    // too long to start a screen with.
+    void theEndSitsAtTheBottom()
+    {
+        TrafficPane pane;
+        pane.resize(200, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s.repeated(20));
+        pane.append(u"(10:15:04) "_s + endlessLine(kLimit + 60));
+        waitForTheFrame();
+        const QRect last = pane.characterRect(pane.size() - 1);
+        QVERIFY(last.isValid());
+        const int height = pane.viewport()->height();
+        QVERIFY2(last.bottom() < height && last.bottom() >= height - 2 * last.height(),
+                 qPrintable(u"%1 of %2"_s.arg(last.bottom()).arg(height)));
+        QCOMPARE(pane.positionAt(last.center()), pane.size() - 1);
     }
 
     void followsAnEndlessLine()
@@ -257,6 +543,7 @@ private Q_SLOTS:
         QScrollBar *bar = pane.verticalScrollBar();
         for (int i = 0; i < 50; ++i) {
             pane.append(u"(10:15:03) "_s + endlessLine(100));
+            waitForTheFrame();
             QCOMPARE(bar->value(), bar->maximum());
         }
         QVERIFY(bar->maximum() > 0);

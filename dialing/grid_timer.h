@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+// A periodic timer that ticks only when there is something to look at: switched on, it keeps the
+// grid of its interval from the moment it was started, and ticks once at the first point of that
+// grid after each wake(). While nothing wakes it, it costs nothing, not even a wake-up. Its
+// properties are named as a QTimer's, so that either reads the same.
+class GridTimer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool active READ isActive)
+    Q_PROPERTY(int interval READ interval WRITE setInterval)
+
+public:
+    explicit GridTimer(QObject *parent = nullptr);
+
+    void setInterval(int milliseconds) { m_interval = milliseconds; }
+    int interval() const { return m_interval; }
+    // Whether it is switched on, woken or not.
+    bool isActive() const { return m_active; }
+
+    void start();
+    void stop();
+    // Something arrived: tick at the next grid point, unless a tick is already due.
+    void wake();
+
+Q_SIGNALS:
+    void timeout();
+
+private:
+    void tick();
+
+    int m_interval = 0;
+    bool m_active = false;
+    QElapsedTimer m_started;
+    QTimer m_next;
+};
