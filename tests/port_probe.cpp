@@ -8,8 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace { } // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
