@@ -1,13 +1,11 @@
 #include "commands.h"
-#include "dial_sequencer.h"
-#include "port_folder.h"
-#include "pty_device.h"
-#include "serial_link.h"
-#include "traffic_pane.h"
+#include "sequence_rig.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -16,53 +14,19 @@ namespace {
 enum class State { Idle, Polling, PollingWithoutPort, Dialled };
 enum class Event { DialOpens, DialFails, Stop, StatusPoll, IdleWatch };
 
-// The sequence as the window holds it, on a pty device published as COM3, with the clock pinned
-// to 10:15:02. The handlers are driven directly: nothing here runs the event loop between a step
-// and its check, so no real tick can interfere.
-struct Rig
+// Brings a freshly loaded sequence into `state` through the handlers.
+void enter(SequenceRig &rig, State state)
 {
-    Rig()
-    {
-        device.publishAs(3);
-        link.setClock([] { return QTime(10, 15, 2); });
-        sequencer.load();
+    if (state == State::Idle)
+        return;
+    rig.sequencer.dial1Click();
+    if (state == State::PollingWithoutPort)
+        rig.sequencer.hang1Click();
+    if (state == State::Dialled) {
+        rig.rx.append(u"(10:15:02) RING:OFF DIAL:OFF\r\n"_s);
+        rig.sequencer.Timer11Timer();
     }
-
-    bool timer(const char16_t *name) const
-    {
-        return sequencer.findChild<QObject *>(QString::fromUtf16(name))
-            ->property("active")
-            .toBool();
-    }
-    bool timersOn() const { return timer(u"Timer1") && timer(u"Timer11"); }
-    bool timersOff() const { return !timer(u"Timer1") && !timer(u"Timer11"); }
-
-    void enter(State state)
-    {
-        if (state == State::Idle)
-            return;
-        sequencer.dial1Click();
-        if (state == State::PollingWithoutPort)
-            sequencer.hang1Click();
-        if (state == State::Dialled) {
-            rx.append(u"(10:15:02) RING:OFF DIAL:OFF\r\n"_s);
-            sequencer.Timer11Timer();
-        }
-    }
-
-    PortFolder folder;
-    PtyDevice device;
-    TrafficPane rx;
-    TrafficPane tx;
-    QString portField = u"3"_s;
-    QString numberField = u"0120-000-000"_s;
-    SerialLink link {rx, tx, [this] {
-                         return portField;
-                     }};
-    DialSequencer sequencer {link, rx, [this] {
-                                 return numberField;
-                             }};
-};
+}
 
 } // namespace
 
@@ -71,9 +35,17 @@ class TestDialSequencer : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        m_rig = std::make_unique<SequenceRig>();
+        QVERIFY2(m_rig->published, "the pty device could not be published as COM3");
+    }
+
+    void cleanup() { m_rig.reset(); }
+
     void loadLeavesTimersOffWithTheirPeriods()
     {
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         QVERIFY(rig.timersOff());
         QCOMPARE(rig.sequencer.findChild<QObject *>(u"Timer1"_s)->property("interval"), 2000);
         QCOMPARE(rig.sequencer.findChild<QObject *>(u"Timer11"_s)->property("interval"), 100);
@@ -133,9 +105,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, sent);
         QFETCH(bool, rxEmptied);
 
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         QSignalSpy failures(&rig.sequencer, &DialSequencer::failed);
-        rig.enter(state);
+        enter(rig, state);
         rig.device.clearReceived();
         const QString txBefore = rig.tx.text();
         // Stale text holding both markers, as a pane may hold it when the event comes.
@@ -178,7 +150,7 @@ private Q_SLOTS:
 
     void dialWhilePollingKeepsThePortItHas()
     {
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         PtyDevice other;
         QVERIFY(other.publishAs(4));
         rig.sequencer.dial1Click();
@@ -191,10 +163,10 @@ private Q_SLOTS:
 
     void dialWithoutPortReopensWithTheCurrentField()
     {
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         PtyDevice other;
         QVERIFY(other.publishAs(4));
-        rig.enter(State::PollingWithoutPort);
+        enter(rig, State::PollingWithoutPort);
         rig.portField = u"4"_s;
         rig.sequencer.dial1Click();
         rig.sequencer.Timer1Timer();
@@ -215,7 +187,7 @@ private Q_SLOTS:
         QFETCH(QString, number);
         QFETCH(QByteArray, line);
 
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         rig.sequencer.dial1Click();
         rig.rx.append(u"(10:15:02) RING:OFF DIAL:OFF"_s);
         // The field is read when dialling, not when Dial was pressed.
@@ -246,7 +218,7 @@ private Q_SLOTS:
         QFETCH(QString, paneText);
         QFETCH(bool, dials);
 
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         rig.sequencer.dial1Click();
         rig.rx.append(paneText);
         rig.sequencer.Timer11Timer();
@@ -265,9 +237,9 @@ private Q_SLOTS:
     {
         QFETCH(State, state);
 
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         QSignalSpy lost(&rig.link, &SerialLink::lineLost);
-        rig.enter(state);
+        enter(rig, state);
         rig.device.unplug();
         QVERIFY(lost.wait(2000));
         QCOMPARE(lost.size(), 1);
@@ -286,7 +258,7 @@ private Q_SLOTS:
 
     void stopAfterTheDeviceWentAwayIsQuiet()
     {
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         QSignalSpy failures(&rig.sequencer, &DialSequencer::failed);
         rig.sequencer.dial1Click();
         rig.device.unplug();
@@ -296,6 +268,9 @@ private Q_SLOTS:
         QCOMPARE(failures.size(), 0);
         QVERIFY(rig.timersOn());
     }
+
+private:
+    std::unique_ptr<SequenceRig> m_rig;
 };
 
 QTEST_MAIN(TestDialSequencer)

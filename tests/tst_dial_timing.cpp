@@ -20,7 +20,7 @@ struct Rig
 {
     Rig()
     {
-        device.publishAs(3);
+        published = device.publishAs(3);
         window.show();
     }
 
@@ -31,6 +31,8 @@ struct Rig
     }
     QString rx() const { return window.findChild<TrafficPane *>(u"Rx1"_s)->text(); }
 
+    // Whether the device could be published as COM3.
+    bool published = false;
     PortFolder folder;
     PtyDevice device;
     CID window;
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void answeredPollDialsOnce()
     {
         Rig rig;
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
         QElapsedTimer clock;
         rig.click(u"dial1");
         clock.start();
@@ -86,6 +89,8 @@ private Q_SLOTS:
         QFETCH(QList<PacedWriter::Piece>, pieces);
 
         Rig rig;
+
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
         PacedWriter writer(rig.device, pieces);
@@ -98,6 +103,7 @@ private Q_SLOTS:
     void markersSentUnaskedDialBeforeAnyPoll()
     {
         Rig rig;
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.write(kIdleStatus));
         QVERIFY(rig.device.waitForReceived(kDialled, 1500));
@@ -107,6 +113,7 @@ private Q_SLOTS:
     void markersStraddlingAPollNeverDial()
     {
         Rig rig;
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         const QList<QByteArray> answers
             = {"STATUS RING:OFF\r\n", "STATUS DIAL:OFF\r\n", "STATUS RING:OFF\r\n"};
@@ -122,6 +129,7 @@ private Q_SLOTS:
     void stopWhilePollingHangsUpOnceAndPollsNoMore()
     {
         Rig rig;
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
         QVERIFY(rig.device.write("STATUS RING:ON DIAL:OFF\r\n"));
@@ -141,6 +149,7 @@ private Q_SLOTS:
     void closingWhilePollingHangsUpAndEndsTheTicks()
     {
         Rig rig;
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
         QVERIFY(rig.window.close());

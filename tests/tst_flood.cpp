@@ -6,6 +6,7 @@
 #include "serial_link.h"
 #include "shift_jis.h"
 #include "traffic_pane.h"
+#include "verify_succeeds.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -201,13 +202,15 @@ struct Rig
 {
     Rig()
     {
-        device.publishAs(3);
+        published = device.publishAs(3);
         window.show();
         link()->setClock([] { return QTime(10, 15, 2); });
     }
     SerialLink *link() const { return window.findChild<SerialLink *>(); }
     TrafficPane *rx() const { return window.findChild<TrafficPane *>(u"Rx1"_s); }
 
+    // Whether the device could be published as COM3.
+    bool published = false;
     PortFolder folder;
     PtyDevice device;
     CID window;
@@ -238,7 +241,9 @@ private Q_SLOTS:
         QFETCH(int, seconds);
 
         Rig rig;
-        QVERIFY(!rig.link()->init1com());
+
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
+        VERIFY_SUCCEEDS(rig.link()->init1com());
         const qint64 residentBefore = residentBytes();
         LoopLatency latency;
         Flood flood(rig.device.masterDescriptor(), pattern, seconds);
@@ -286,7 +291,9 @@ private Q_SLOTS:
         QFETCH(bool, closeWindow);
 
         Rig rig;
-        QVERIFY(!rig.link()->init1com());
+
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
+        VERIFY_SUCCEEDS(rig.link()->init1com());
         Flood flood(rig.device.masterDescriptor(), Pattern::EveryByte, 4);
         Clock::time_point requestedAt;
         Clock::time_point handledAt;

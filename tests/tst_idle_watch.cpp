@@ -1,52 +1,32 @@
 // The idle watch reads only what the receive pane gained since its last look; the pane emptied
 // between two looks, by the status poll or by Dial, must not leave it believing what the old
 // text held.
-#include "dial_sequencer.h"
-#include "port_folder.h"
-#include "pty_device.h"
-#include "serial_link.h"
-#include "traffic_pane.h"
+#include "sequence_rig.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The sequence on a pty device published as COM3, its handlers driven directly so that no real
-// tick comes between a step and its check.
-struct Rig
-{
-    Rig()
-    {
-        device.publishAs(3);
-        sequencer.load();
-        sequencer.dial1Click();
-    }
-
-    bool dialled() { return device.received().contains("/H11"); }
-
-    PortFolder folder;
-    PtyDevice device;
-    TrafficPane rx;
-    TrafficPane tx;
-    SerialLink link {rx, tx, [] {
-                         return u"3"_s;
-                     }};
-    DialSequencer sequencer {link, rx, [] {
-                                 return u"0120-000-000"_s;
-                             }};
-};
-
-} // namespace
 
 class TestIdleWatch : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every case starts polling.
+    void init()
+    {
+        m_rig = std::make_unique<SequenceRig>();
+        QVERIFY2(m_rig->published, "the pty device could not be published as COM3");
+        m_rig->sequencer.dial1Click();
+        QVERIFY(m_rig->link.isOpen());
+    }
+
+    void cleanup() { m_rig.reset(); }
+
     void emptiedBetweenTheMarkersNeverDials_data()
     {
         QTest::addColumn<bool>("byDial");
@@ -72,7 +52,7 @@ private Q_SLOTS:
         QFETCH(QString, before);
         QFETCH(QString, after);
 
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         rig.rx.append(before);
         rig.sequencer.Timer11Timer();
         if (byDial)
@@ -91,7 +71,7 @@ private Q_SLOTS:
     // while nothing arrives, and dials at the first tick of its 100 ms grid after the second.
     void watchTicksOnlyAfterArrivals()
     {
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         auto *watch = rig.sequencer.findChild<GridTimer *>(u"Timer11"_s);
         QVERIFY(watch && watch->isActive());
         QElapsedTimer clock;
@@ -124,7 +104,7 @@ private Q_SLOTS:
 
     void bothMarkersAfterThePollDial()
     {
-        Rig rig;
+        SequenceRig &rig = *m_rig;
         rig.rx.append(u"(10:15:02) STATUS RING:OFF DIAL:ON\r\n"_s);
         rig.sequencer.Timer11Timer();
         rig.sequencer.Timer1Timer();
@@ -134,6 +114,9 @@ private Q_SLOTS:
         rig.sequencer.Timer11Timer();
         QVERIFY(rig.device.waitForReceived("/H11\r\n/D,,,0120-000-000\r\n"));
     }
+
+private:
+    std::unique_ptr<SequenceRig> m_rig;
 };
 
 QTEST_MAIN(TestIdleWatch)

@@ -1,6 +1,7 @@
 // korvane-sim as Korvane meets it: the built program in its own process, its port opened through
 // the published link the way Korvane opens a serial port, and its standard output parsed.
 
+#include "commands.h"
 #include "port_folder.h"
 #include "port_locator.h"
 
@@ -26,8 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kRingOff = "RING:OFF"_ba;
-const QByteArray kDialOff = "DIAL:OFF"_ba;
+// Korvane's idle markers, as bytes on the line.
+const QByteArray kRingOff(Commands::kRingOff.latin1(), Commands::kRingOff.size());
+const QByteArray kDialOff(Commands::kDialOff.latin1(), Commands::kDialOff.size());
 
 // korvane-sim as a child process, and what it has printed.
 class Sim

@@ -6,6 +6,7 @@
 #include "pty_device.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
+#include "verify_succeeds.h"
 
 #include <QDir>
 #include <QTest>
@@ -156,11 +157,13 @@ struct Rig
     explicit Rig(FakeLine::Wait wait = FakeLine::Wait::Blocks)
         : line(wait)
     {
-        device.publishAs(3);
+        published = device.publishAs(3);
         link.setClock([] { return QTime(10, 15, 2); });
     }
     qsizetype entries() const { return rx.text().count(kPrefix); }
 
+    // Whether the device could be published as COM3.
+    bool published = false;
     PortFolder folder;
     PtyDevice device;
     FakeLine line;
@@ -189,9 +192,9 @@ private Q_SLOTS:
         const qsizetype threads = threadCount();
         const double cpuBefore = processCpuSeconds();
         for (int i = 0; i < 100; ++i) {
-            QVERIFY(!link.init1com());
+            VERIFY_SUCCEEDS(link.init1com());
             QCOMPARE(threadCount(), threads);
-            QVERIFY(!link.end1com());
+            VERIFY_SUCCEEDS(link.end1com());
         }
         qInfo("CPU time for 100 opens and closes: %.3f s", processCpuSeconds() - cpuBefore);
         QVERIFY(device.waitForReceived(QByteArray("/H00\r\n").repeated(100)));
@@ -220,15 +223,17 @@ private Q_SLOTS:
         QFETCH(FakeLine::Wait, wait);
 
         Rig rig(wait);
+
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
         const qsizetype threads = threadCount();
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
         // The thread finds out once and ends: it never spins.
         QVERIFY(QTest::qWaitFor([&] { return threadCount() == threads; }, 2000));
         QCOMPARE(rig.line.waits(), 1);
         QTest::qWait(100);
         QCOMPARE(rig.line.waits(), 1);
         QCOMPARE(rig.rx.text(), QString());
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
     }
 
     void lineEventIsOnePrefixOnlyEntry_data()
@@ -267,7 +272,9 @@ private Q_SLOTS:
         QFETCH(int, entries);
 
         Rig rig;
-        QVERIFY(!rig.link.init1com());
+
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
+        VERIFY_SUCCEEDS(rig.link.init1com());
         rig.line.raise(change);
         QVERIFY(QTest::qWaitFor([&] { return rig.entries() == entries; }, 2000));
         QTest::qWait(100);
@@ -287,7 +294,9 @@ private Q_SLOTS:
         QFETCH(FakeLine::Wait, wait);
 
         Rig rig(wait);
-        QVERIFY(!rig.link.init1com());
+
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
+        VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(rig.line.waitForWaits(1));
         // A framing error wakes no one.
         rig.line.change([](auto &c) { ++c.frame; });
@@ -302,7 +311,8 @@ private Q_SLOTS:
     void severalEventsBetweenTwoTurnsOfTheLoopAreOneEntryEach()
     {
         Rig rig;
-        QVERIFY(!rig.link.init1com());
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
+        VERIFY_SUCCEEDS(rig.link.init1com());
         // The loop does not run while the line changes three times.
         for (int i = 1; i <= 3; ++i) {
             QVERIFY(rig.line.waitForWaits(i));
@@ -318,11 +328,12 @@ private Q_SLOTS:
     void eventRacingTheCloseIsDropped()
     {
         Rig rig;
+        QVERIFY2(rig.published, "the pty device could not be published as COM3");
         const qsizetype threads = threadCount();
         for (int i = 0; i < 100; ++i) {
             const int waits = rig.line.waits();
             const int wakes = rig.line.wakes();
-            QVERIFY(!rig.link.init1com());
+            VERIFY_SUCCEEDS(rig.link.init1com());
             QCOMPARE(threadCount(), threads + 1);
             // Half of the times the watch has posted the event before the close; the other half
             // the thread may be anywhere, starting even.
@@ -331,7 +342,7 @@ private Q_SLOTS:
             rig.line.raise([](auto &c) { ++c.cts; });
             if (i % 2 == 0)
                 QVERIFY(rig.line.waitForWakes(wakes + 1));
-            QVERIFY(!rig.link.end1com());
+            VERIFY_SUCCEEDS(rig.link.end1com());
             QCOMPARE(threadCount(), threads);
             rig.line.discardWakes();
         }

@@ -3,6 +3,7 @@
 #include "pty_device.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
+#include "verify_succeeds.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -323,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(device.publishAs(3));
         CID window;
         window.show();
-        QVERIFY(!window.findChild<SerialLink *>()->init1com());
+        VERIFY_SUCCEEDS(window.findChild<SerialLink *>()->init1com());
         QVERIFY(window.close());
         QCOMPARE(device.received(), QByteArray("/H00\r\n"));
         QVERIFY(control<TrafficPane>(window, u"Tx1"_s)->text().endsWith(u") /H00\r\n"_s));

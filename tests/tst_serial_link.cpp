@@ -6,6 +6,7 @@
 #include "pty_device.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
+#include "verify_succeeds.h"
 
 #include <QDir>
 #include <QProcess>
@@ -79,7 +80,7 @@ private Q_SLOTS:
         PtyDevice device;
         QVERIFY(device.publishAs(3));
 
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(rig.link.isOpen());
         const termios settings = device.lineSettings();
         QCOMPARE(cfgetospeed(&settings), speed_t(B38400));
@@ -99,18 +100,18 @@ private Q_SLOTS:
         PtyDevice second;
         QVERIFY(first.publishAs(3));
         QVERIFY(second.publishAs(4));
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
 
         rig.portField = u"4"_s;
-        QVERIFY(!rig.link.init1com());
-        QVERIFY(!rig.link.Tx1out(u"/S\r\n"_s));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
         QVERIFY(first.waitForReceived("/S\r\n"));
         QCOMPARE(second.received(), QByteArray());
 
         // The new number counts from the next open on.
-        QVERIFY(!rig.link.end1com());
-        QVERIFY(!rig.link.init1com());
-        QVERIFY(!rig.link.Tx1out(u"/S\r\n"_s));
+        VERIFY_SUCCEEDS(rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
         QVERIFY(second.waitForReceived("/S\r\n"));
     }
 
@@ -163,7 +164,7 @@ private Q_SLOTS:
         Rig first;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!first.link.init1com());
+        VERIFY_SUCCEEDS(first.link.init1com());
 
         TrafficPane rx;
         TrafficPane tx;
@@ -174,7 +175,7 @@ private Q_SLOTS:
         QVERIFY2(failure->contains(device.slavePath()), qPrintable(*failure));
 
         // The first keeps working.
-        QVERIFY(!first.link.Tx1out(u"/S\r\n"_s));
+        VERIFY_SUCCEEDS(first.link.Tx1out(u"/S\r\n"_s));
         QVERIFY(device.waitForReceived("/S\r\n"));
     }
 
@@ -183,11 +184,11 @@ private Q_SLOTS:
         Rig first;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!first.link.init1com());
+        VERIFY_SUCCEEDS(first.link.init1com());
 
         const QString report = runProbe({});
         QVERIFY2(report.contains(u"ほかのプログラムが使っています"_s), qPrintable(report));
-        QVERIFY(!first.link.Tx1out(u"/S\r\n"_s));
+        VERIFY_SUCCEEDS(first.link.Tx1out(u"/S\r\n"_s));
         QVERIFY(device.waitForReceived("/S\r\n"));
     }
 
@@ -222,10 +223,10 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
 
-        QVERIFY(!rig.link.Tx1out(Commands::line(Commands::kStatusQuery)));
-        QVERIFY(!rig.link.Tx1out(Commands::dialLine(u"０１２０-€"_s)));
+        VERIFY_SUCCEEDS(rig.link.Tx1out(Commands::line(Commands::kStatusQuery)));
+        VERIFY_SUCCEEDS(rig.link.Tx1out(Commands::dialLine(u"０１２０-€"_s)));
         QVERIFY(device.waitForReceived("/D,,,"));
         QVERIFY(device.waitForReceived("\r\n/D,,,\x82\x4f\x82\x50\x82\x51\x82\x4f-?\r\n"));
         QCOMPARE(device.received(),
@@ -291,7 +292,7 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
         {
             PacedWriter writer(device, pieces);
             QVERIFY(writer.waitForFinished());
@@ -313,11 +314,11 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(device.write("RING:OFF \x94"));
         // Within the quiet time, on a machine that is not loaded: the arrival is not reported yet.
         QTest::qWait(5);
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
         // It was logged before the port closed, the lead byte that no trail can follow as noise.
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
         QTest::qWait(100);
@@ -329,11 +330,11 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
 
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
         QVERIFY(!rig.link.isOpen());
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
         // Read only after the port is closed: the hang-up must have reached the line already.
         QCOMPARE(device.received(), QByteArray("/H00\r\n"));
         QCOMPARE(rig.tx.text(), u"(10:15:02) /H00\r\n"_s);
@@ -347,9 +348,9 @@ private Q_SLOTS:
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         for (int cycle = 0; cycle < 100; ++cycle) {
-            QVERIFY(!rig.link.init1com());
+            VERIFY_SUCCEEDS(rig.link.init1com());
             QCOMPARE(guards().size(), 1);
-            QVERIFY(!rig.link.end1com());
+            VERIFY_SUCCEEDS(rig.link.end1com());
             QCOMPARE(guards(), QList<qint64>());
         }
         // Every hang-up is the link's own; no guard added one.
@@ -362,7 +363,7 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
 
@@ -382,7 +383,7 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
         // Named once it has started, and asleep from then on.
@@ -392,13 +393,13 @@ private Q_SLOTS:
         const qint64 before = Processes::contextSwitches(started[0]);
         QVERIFY(before >= 0);
         for (int round = 0; round < 10; ++round) {
-            QVERIFY(!rig.link.Tx1out(u"/S\r\n"_s));
+            VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
             QVERIFY(device.write("STATUS RING:ON DIAL:OFF\r\n"));
             QTest::qWait(50);
         }
         QTest::qWait(500);
         QCOMPARE(Processes::contextSwitches(started[0]), before);
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
     }
 
     // A guard that cannot be told holds up the close no longer than a moment, and says so.
@@ -420,12 +421,12 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.init1com());
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
         QCOMPARE(::kill(pid_t(started[0]), signalNumber), 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
         QCOMPARE(guards(), QList<qint64>());
         QCOMPARE(device.received(), QByteArray("/H00\r\n"));
     }
@@ -436,12 +437,12 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.init1com());
-        QVERIFY(!rig.link.Tx1out(QString(1 << 20, u'x')));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.Tx1out(QString(1 << 20, u'x')));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(u"^COM3: 切断コマンド（/H00）が 500 ms のうちに"
                                                 u"送り出せず、未送信の \\d+ バイトを"_s));
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
         QVERIFY(!rig.link.isOpen());
         QVERIFY(rig.tx.text().endsWith(u"(10:15:02) /H00\r\n"_s));
     }
@@ -451,7 +452,7 @@ private Q_SLOTS:
         Rig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
         QCOMPARE(device.received(), QByteArray());
         QCOMPARE(rig.tx.text(), QString());
     }
@@ -472,7 +473,7 @@ private Q_SLOTS:
         {
             PtyDevice device;
             QVERIFY(device.publishAs(3));
-            QVERIFY(!rig.link.init1com());
+            VERIFY_SUCCEEDS(rig.link.init1com());
             QVERIFY(device.write("RING:OFF"));
             QVERIFY(QTest::qWaitFor([&] { return rig.rx.text().contains(u"RING:OFF"_s); }));
             if (!endOfFile)
@@ -496,14 +497,14 @@ private Q_SLOTS:
         QCOMPARE(lost.size(), 1);
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
         // Nothing goes out, and nothing pretends to.
-        QVERIFY(!rig.link.end1com());
+        VERIFY_SUCCEEDS(rig.link.end1com());
         QCOMPARE(rig.tx.text(), QString());
 
         // A new device behind the same number opens afresh.
         PtyDevice replugged;
         QVERIFY(replugged.publishAs(3));
-        QVERIFY(!rig.link.init1com());
-        QVERIFY(!rig.link.Tx1out(u"/S\r\n"_s));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
         QVERIFY(replugged.waitForReceived("/S\r\n"));
     }
 };

@@ -8,6 +8,7 @@
 #include "serial_link.h"
 #include "string_pane.h"
 #include "termination_watch.h"
+#include "verify_succeeds.h"
 
 #include <QApplication>
 #include <QTest>
@@ -146,7 +147,7 @@ private Q_SLOTS:
         window.show();
         TerminationWatch watch(*qApp);
         QObject::connect(&watch, &TerminationWatch::terminationRequested, &window, &CID::close);
-        QVERIFY(!window.findChild<SerialLink *>()->init1com());
+        VERIFY_SUCCEEDS(window.findChild<SerialLink *>()->init1com());
 
         if (signalNumber != 0) {
             QCOMPARE(::raise(signalNumber), 0);
