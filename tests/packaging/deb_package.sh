@@ -86,12 +86,13 @@ unshare --mount --propagation private bash -euc '
     mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
     mount -t tmpfs -o mode=755 tmpfs "$root/run"
-    # apt reads the package as its sandbox user.
+    # The package and this test, which may live on a file system the overlay does not show; apt
+    # reads the package as its sandbox user.
     mkdir -m 755 "$root$in_root"
-    cp "$deb" "$root$in_root/"
+    cp "$deb" "$script" "$(dirname "$script")/common.sh" "$root$in_root/"
     chmod 644 "$root$in_root/$(basename "$deb")"
     exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        bash "$script" --in-root "$in_root/$(basename "$deb")" "$version"
+        bash "$in_root/$(basename "$script")" --in-root "$in_root/$(basename "$deb")" "$version"
 ' bash "$throwaway" "$deb" "$in_root" "$here/deb_package.sh" "$version" </dev/null \
     || fail "installing, starting or removing the package in the throwaway root failed"
 
