@@ -20,7 +20,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 120
 
-.PHONY: all build configure deps test demo run format format-check bench fuzz install clean package
+.PHONY: all build configure deps test demo run format format-check bench fuzz install clean package test-fresh
 
 all: build
 
@@ -37,6 +37,10 @@ build: configure
 
 test: deps format-check build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# `make test` on a fresh minimal Debian 12 (debootstrap) from a clone of the committed HEAD; root.
+test-fresh:
+	@scripts/test-fresh
 
 demo: deps build
 	@scripts/demo $(BUILD)

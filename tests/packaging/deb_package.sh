@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# deb_package.sh BUILD_DIR VERSION: builds the .deb with CPack, checks its name, control fields
-# and contents, installs it with apt-get, runs /usr/bin/korvane until its window shows, and removes
-# the package again. Needs root; skipped otherwise, and skipped when korvane is installed already,
-# so that a user's own installation is never replaced or removed.
+# deb_package.sh BUILD_DIR VERSION: builds the .deb with CPack and checks its name, control fields
+# and contents; then, in a throwaway root, installs it with apt-get, runs /usr/bin/korvane until its
+# window shows, and removes the package again. The throwaway root is an overlay of this machine's
+# root on a scratch folder, in a mount namespace of the test's own: apt resolves the Depends against
+# the packages installed here and downloads nothing, and this machine stays as it was. Needs root;
+# skipped otherwise.
 source "$(dirname "$0")/common.sh"
 
-build=$1 version=$2
 installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' korvane 2>/dev/null)" = installed ]; }
-[ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package needs root"; exit $skip; }
-if installed; then
-    echo "SKIP: korvane is installed on this machine; leaving it alone"
-    exit $skip
+
+# deb_package.sh --in-root DEB VERSION: the part that runs inside the throwaway root.
+if [ "$1" = --in-root ]; then
+    deb=$2 version=$3
+    # A korvane of this machine's own is replaced in the throwaway root only.
+    ! installed || dpkg --purge korvane >/dev/null || fail "could not remove the korvane installed here"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$scratch/apt.log" 2>&1 \
+        || fail "apt-get install failed: $(cat "$scratch/apt.log")"
+    # The build's own packages satisfy the Depends: nothing else comes along.
+    grep -q ' 1 newly installed' "$scratch/apt.log" \
+        || fail "apt-get installed more than korvane: $(cat "$scratch/apt.log")"
+    [ "$(dpkg-query -W -f='${db:Status-Status} ${Version}' korvane)" = "installed $version" ] \
+        || fail "dpkg does not list korvane $version as installed"
+    echo "installed $(basename "$deb") in the throwaway root"
+
+    start_xvfb
+    expect_window /usr/bin/korvane "$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/io.github.korvane.Korvane.desktop)"
+
+    dpkg -r korvane >"$scratch/remove.log" 2>&1 || fail "dpkg -r korvane failed: $(cat "$scratch/remove.log")"
+    ! installed || fail "dpkg still lists korvane as installed after dpkg -r"
+    [ ! -e /usr/bin/korvane ] || fail "/usr/bin/korvane is still there after dpkg -r"
+    echo "removed korvane again"
+    exit 0
 fi
+
+build=$1 version=$2
+[ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package in a throwaway root needs root"; exit $skip; }
 
 # A package directory of its own, so that this never races `make package` in the build tree.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >"$scratch/cpack.log" 2>&1 \
@@ -42,19 +65,39 @@ for path in ./usr/bin/korvane ./usr/share/applications/io.github.korvane.Korvane
     grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
 done
 
-# apt's download sandbox user must be able to read the file.
-chmod 755 "$scratch" "$scratch/package"
-cleanups+=("! installed || dpkg -r korvane >/dev/null")
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$scratch/apt.log" 2>&1 \
-    || fail "apt-get install failed: $(cat "$scratch/apt.log")"
-[ "$(dpkg-query -W -f='${db:Status-Status} ${Version}' korvane)" = "installed $version" ] \
-    || fail "dpkg does not list korvane $version as installed"
-echo "installed $(basename "$deb")"
+# The throwaway root: this machine's root file system, without the file systems mounted on it,
+# under a writable layer in memory; proc, the devices, pseudo-terminals, /tmp and /run of its own.
+throwaway=$scratch/throwaway
+mkdir "$throwaway"
+packages() { dpkg-query -W -f='${Package} ${db:Status-Abbrev} ${Version}\n'; }
+packages >"$scratch/packages.before"
+program_before=$(ls -l /usr/bin/korvane 2>&1 || true)
+in_root=/tmp/korvane-package
+# shellcheck disable=SC2016 # expanded by the shell in the namespace
+unshare --mount --propagation private bash -euc '
+    throwaway=$1 deb=$2 in_root=$3 script=$4 version=$5
+    mount -t tmpfs tmpfs "$throwaway"
+    mkdir "$throwaway/upper" "$throwaway/work" "$throwaway/root"
+    root=$throwaway/root
+    mount -t overlay overlay -o "lowerdir=/,upperdir=$throwaway/upper,workdir=$throwaway/work" "$root"
+    mount -t proc proc "$root/proc"
+    mount --bind /dev "$root/dev"
+    mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+    mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+    mount -t tmpfs -o mode=755 tmpfs "$root/run"
+    # The package and this test, which may live on a file system the overlay does not show; apt
+    # reads the package as its sandbox user.
+    mkdir -m 755 "$root$in_root"
+    cp "$deb" "$script" "$(dirname "$script")/common.sh" "$root$in_root/"
+    chmod 644 "$root$in_root/$(basename "$deb")"
+    exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+        bash "$in_root/$(basename "$script")" --in-root "$in_root/$(basename "$deb")" "$version"
+' bash "$throwaway" "$deb" "$in_root" "$here/deb_package.sh" "$version" </dev/null \
+    || fail "installing, starting or removing the package in the throwaway root failed"
 
-start_xvfb
-expect_window /usr/bin/korvane "$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/io.github.korvane.Korvane.desktop)"
-
-dpkg -r korvane >"$scratch/remove.log" 2>&1 || fail "dpkg -r korvane failed: $(cat "$scratch/remove.log")"
-! installed || fail "dpkg still lists korvane as installed after dpkg -r"
-[ ! -e /usr/bin/korvane ] || fail "/usr/bin/korvane is still there after dpkg -r"
-echo "removed korvane again"
+packages >"$scratch/packages.after"
+diff -u "$scratch/packages.before" "$scratch/packages.after" >"$scratch/packages.diff" \
+    || fail "the test changed this machine's packages: $(cat "$scratch/packages.diff")"
+[ "$(ls -l /usr/bin/korvane 2>&1 || true)" = "$program_before" ] || fail "the test changed /usr/bin/korvane here"
+echo "this machine's packages are as they were"

@@ -12,10 +12,56 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whether a descriptor of this process other than `own` is open on the terminal `own` is open on.
+bool openElsewhere(int own)
+{
+    struct stat terminal;
+    if (::fstat(own, &terminal) != 0)
+        return false;
+    const QStringList descriptors
+        = QDir(u"/proc/self/fd"_s)
+              .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : descriptors) {
+        const int fd = name.toInt();
+        struct stat other;
+        if (fd != own && ::fstat(fd, &other) == 0 && S_ISCHR(other.st_mode)
+            && other.st_rdev == terminal.st_rdev) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Slave ends kept open after their device went away, until the program has closed its own end.
+std::vector<int> &keptSlaves()
+{
+    static std::vector<int> kept;
+    return kept;
+}
+
+void closeReleasedSlaves()
+{
+    std::erase_if(keptSlaves(), [](int slave) {
+        if (openElsewhere(slave))
+            return false;
+        ::close(slave);
+        return true;
+    });
+}
+
+} // namespace
 
 PtyDevice::PtyDevice()
 {
+    closeReleasedSlaves();
     char name[256] = {};
     if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
         m_master = m_slave = -1;
@@ -35,8 +81,15 @@ PtyDevice::PtyDevice()
 PtyDevice::~PtyDevice()
 {
     unplug();
-    if (m_slave >= 0)
+    // The last close of a pseudo-terminal frees its number at once, and QSerialPort removes the
+    // device's lock file only after its close. Were the program's close the last, another test
+    // process given the same number in between would find it locked; so while the program's end
+    // is open, ours stays open too.
+    if (m_slave >= 0 && openElsewhere(m_slave))
+        keptSlaves().push_back(m_slave);
+    else if (m_slave >= 0)
         ::close(m_slave);
+    closeReleasedSlaves();
 }
 
 bool PtyDevice::publishAs(int number) const
