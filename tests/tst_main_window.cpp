@@ -27,14 +27,6 @@ T *control(const CID &window, const QString &name)
     return found;
 }
 
-QString manyLines(int count)
-{
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += u"line %1\r\n"_s.arg(i);
-    return text;
-}
-
 } // namespace
 
 class TestMainWindow : public QObject
@@ -254,44 +246,6 @@ private Q_SLOTS:
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
-    }
-
-    // What the pane shows follows at the end of each frame, so each step waits for one.
-    void paneFollowsOnlyAtTheBottom()
-    {
-        TrafficPane pane;
-        pane.resize(200, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QScrollBar *bar = pane.verticalScrollBar();
-        const auto settle = [] {
-            QTest::qWait(2 * TrafficPane::kFrameMs);
-        };
-
-        pane.append(manyLines(200));
-        settle();
-        QCOMPARE(bar->value(), bar->maximum());
-        QVERIFY(bar->maximum() > 0);
-        pane.append(manyLines(10));
-        settle();
-        QCOMPARE(bar->value(), bar->maximum());
-
-        // Scrolled up to read: the view stays.
-        bar->setValue(5);
-        pane.append(manyLines(10));
-        settle();
-        QCOMPARE(bar->value(), 5);
-
-        // At the bottom but holding a selection: view and selection stay.
-        bar->setValue(bar->maximum());
-        pane.setSelection(0, 6);
-        bar->setValue(bar->maximum());
-        const int held = bar->value();
-        pane.append(manyLines(10));
-        settle();
-        QCOMPARE(bar->value(), held);
-        QVERIFY(bar->maximum() > held);
-        QCOMPARE(pane.selectedText(), u"line 0"_s);
     }
 
     void pastedLineBreaksBecomeBlanks_data()

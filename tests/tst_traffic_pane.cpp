@@ -101,6 +101,17 @@ QStringList mixedEntries()
     return entries;
 }
 
+QString manyLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += u"line %1\r\n"_s.arg(i);
+    return text;
+}
+
+// Where the reader left the view before more arrives.
+enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom };
+
 // What the pane shows is brought up to date at the end of a frame.
 void waitForTheFrame()
 {
@@ -534,19 +545,64 @@ private Q_SLOTS:
         QCOMPARE(pane.positionAt(last.center()), pane.size() - 1);
     }
 
-    void followsAnEndlessLine()
+    // The view follows new entries only while it shows the end and nothing is selected; a reader
+    // who scrolled up or is selecting keeps what they see.
+    void followsTheEnd_data()
     {
+        QTest::addColumn<QString>("filling");
+        QTest::addColumn<Reader>("reader");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<bool>("follows");
+
+        const QString endless = u"(10:15:03) "_s + endlessLine(5000);
+        const QString endlessMore = endlessLine(100);
+        QTest::newRow("lines, at the bottom")
+            << manyLines(200) << Reader::AtTheBottom << manyLines(10) << true;
+        QTest::newRow("lines, scrolled up")
+            << manyLines(200) << Reader::ScrolledUp << manyLines(10) << false;
+        QTest::newRow("lines, selecting at the bottom")
+            << manyLines(200) << Reader::SelectingAtTheBottom << manyLines(10) << false;
+        QTest::newRow("an endless line, at the bottom")
+            << endless << Reader::AtTheBottom << endlessMore << true;
+        QTest::newRow("an endless line, scrolled up")
+            << endless << Reader::ScrolledUp << endlessMore << false;
+    }
+
+    void followsTheEnd()
+    {
+        QFETCH(QString, filling);
+        QFETCH(Reader, reader);
+        QFETCH(QString, more);
+        QFETCH(bool, follows);
+
         TrafficPane pane;
         pane.resize(200, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QScrollBar *bar = pane.verticalScrollBar();
-        for (int i = 0; i < 50; ++i) {
-            pane.append(u"(10:15:03) "_s + endlessLine(100));
-            waitForTheFrame();
-            QCOMPARE(bar->value(), bar->maximum());
-        }
+        pane.append(filling);
+        waitForTheFrame();
         QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        if (reader == Reader::ScrolledUp)
+            bar->setValue(5);
+        if (reader == Reader::SelectingAtTheBottom)
+            pane.setSelection(0, 6);
+        const int held = bar->value();
+        const int heldMaximum = bar->maximum();
+        // Several arrivals, each in a frame of its own.
+        for (int i = 0; i < 5; ++i) {
+            pane.append(more);
+            waitForTheFrame();
+        }
+        QVERIFY(bar->maximum() > heldMaximum);
+        if (follows)
+            QCOMPARE(bar->value(), bar->maximum());
+        else
+            QCOMPARE(bar->value(), held);
+        if (reader == Reader::SelectingAtTheBottom)
+            QCOMPARE(pane.selectedText(), filling.left(6));
     }
 };
 
