@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kSequences = 200;
-constexpr int kIdleWatchMs = 100;
+constexpr auto kIdleWatchMs = int(DialSequencer::kIdleWatch.count());
 constexpr int kBetweenMarkersMs = 10;
 constexpr int kGiveUpMs = 1000;
 

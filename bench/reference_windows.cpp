@@ -1,5 +1,8 @@
 #include "reference_windows.h"
 
+#include "commands.h"
+#include "dial_sequencer.h"
+
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -9,10 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kStatusPollMs = 2000;
-constexpr int kIdleWatchMs = 100;
-constexpr QByteArrayView kRingOff("RING:OFF");
-constexpr QByteArrayView kDialOff("DIAL:OFF");
+// Korvane's own periods and markers, so that the references do the same work.
+constexpr auto kStatusPollMs = int(DialSequencer::kStatusPoll.count());
+constexpr auto kIdleWatchMs = int(DialSequencer::kIdleWatch.count());
+constexpr QByteArrayView kRingOff(Commands::kRingOff.data(), Commands::kRingOff.size());
+constexpr QByteArrayView kDialOff(Commands::kDialOff.data(), Commands::kDialOff.size());
 
 // Korvane's window and pane sizes and places, in twips at the screen's logical resolution.
 void place(QWidget &control, int left, int top, int width, int height)

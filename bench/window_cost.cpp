@@ -17,6 +17,7 @@
 // Prints "name value" lines; a wake-up is a context switch of any thread of the process, counted
 // by getrusage, which keeps the counts of threads that have ended.
 #include "cid.h"
+#include "dial_sequencer.h"
 #include "port_folder.h"
 #include "pty_device.h"
 #include "reference_windows.h"
@@ -63,7 +64,6 @@ constexpr int kSettleMs = 1000;
 constexpr int kGiveUpMs = 240'000;
 constexpr int kWarmUpPolls = 1000;
 constexpr int kAgedPolls = 100;
-constexpr int kStatusPollMs = 2000;
 
 // Messages between the two processes, one byte each.
 constexpr char kDialled = 'd';
@@ -587,7 +587,7 @@ void pollAWhile(Subject &subject)
 {
     QTimer &poll = dialQuickened(subject);
     waitForPolls(poll, kAgedPolls);
-    poll.setInterval(kStatusPollMs);
+    poll.setInterval(DialSequencer::kStatusPoll);
 }
 
 void dialAndWait(Subject &subject, DeviceProcess &device)

@@ -7,13 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr int kStatusPollMs = 2000;
-constexpr int kIdleWatchMs = 100;
-
-} // namespace
-
 DialSequencer::DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberField, QObject *parent)
     : QObject(parent)
     , m_link(link)
@@ -32,8 +25,8 @@ DialSequencer::DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberFie
 
 void DialSequencer::load()
 {
-    Timer1.setInterval(kStatusPollMs);
-    Timer11.setInterval(kIdleWatchMs);
+    Timer1.setInterval(kStatusPoll);
+    Timer11.setInterval(kIdleWatch);
     Timer1.stop();
     Timer11.stop();
 }
@@ -68,14 +61,16 @@ void DialSequencer::emptyRx1()
     m_idleMarkers.restart();
 }
 
-// Both ticks skip a failing step without a word and go on with the next: with the port closed
-// under a running sequence, the writes fail every time and that is expected.
+// The status poll. Both ticks skip a failing step without a word and go on with the next: with
+// the port closed under a running sequence, the writes fail every time and that is expected.
 void DialSequencer::Timer1Timer()
 {
     emptyRx1();
     std::ignore = m_link.Tx1out(Commands::line(Commands::kStatusQuery));
 }
 
+// The idle watch: dials once the receive pane holds both markers, reading only what arrived since
+// its last look.
 void DialSequencer::Timer11Timer()
 {
     const qsizetype size = Rx1.size();

@@ -7,20 +7,26 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class SerialLink;
 
 // The dial sequence: Dial opens the link and starts a status poll every 2 s and an idle watch
 // on a 100 ms grid; as soon as the receive pane holds both idle markers, the watch dials and stops
-// both timers. Stop closes the link. The timers' state is the sequence's whole state. The watch
-// looks only at grid points after something arrived, since the markers can only come with it.
+// both timers. Stop closes the link. Whether the timers are on is the sequence's state; besides
+// it, the idle watch's marker search remembers how much of the receive pane it has read since the
+// pane was last emptied. The watch looks only at grid points after something arrived, since the
+// markers can only come with it.
 class DialSequencer : public QObject
 {
     Q_OBJECT
 
 public:
     using FieldText = std::function<QString()>;
+
+    static constexpr std::chrono::milliseconds kStatusPoll {2000};
+    static constexpr std::chrono::milliseconds kIdleWatch {100};
 
     // `numberField` gives the number field's text, read at the moment of dialling.
     DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberField, QObject *parent = nullptr);
@@ -29,8 +35,9 @@ public:
     void load();
     void dial1Click();
     void hang1Click();
-    // The status poll and the idle watch, run by their timers.
+    // The status poll, run by Timer1: empties the receive pane and asks for the status.
     void Timer1Timer();
+    // The idle watch, run by Timer11: dials when both idle markers stand in the receive pane.
     void Timer11Timer();
     // The window is going away: no tick may run after this.
     void end();
@@ -45,6 +52,8 @@ private:
     SerialLink &m_link;
     LogPane &Rx1;
     FieldText m_numberField;
+    // Values, so that they live and die with the sequence as the window's controls do with the
+    // window; parented, so that they are found by name as the window's controls are.
     QTimer Timer1 {this};
     GridTimer Timer11 {this};
     MarkerSearch m_idleMarkers;

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+
 // A periodic timer that ticks only when there is something to look at: switched on, it keeps the
 // grid of its interval from the moment it was started, and ticks once at the first point of that
 // grid after each wake(). While nothing wakes it, it costs nothing, not even a wake-up. Its
@@ -18,6 +20,7 @@ public:
     explicit GridTimer(QObject *parent = nullptr);
 
     void setInterval(int milliseconds) { m_interval = milliseconds; }
+    void setInterval(std::chrono::milliseconds interval) { setInterval(int(interval.count())); }
     int interval() const { return m_interval; }
     // Whether it is switched on, woken or not.
     bool isActive() const { return m_active; }

@@ -115,12 +115,12 @@ Failure CommPort::output(const QByteArray &bytes)
     return {};
 }
 
-bool CommPort::waitForOutput(int msecs)
+bool CommPort::waitForOutput(std::chrono::milliseconds timeout)
 {
     // Input that arrives meanwhile stays buffered and is reported after the wait, so that no
     // handler runs in the middle of another.
     const QSignalBlocker blocker(m_port);
-    const QDeadlineTimer deadline(msecs);
+    const QDeadlineTimer deadline(timeout);
     while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
         if (!m_port.waitForBytesWritten(int(deadline.remainingTime())))
             break;
@@ -163,6 +163,9 @@ void CommPort::onError(QSerialPort::SerialPortError error)
     if (!lineGone || !m_port.isOpen() || m_lost)
         return;
     m_lost = true;
+    // The receive handler runs first, as for any notification, so that what was still waiting is
+    // logged and the loss itself shows in the receive pane as one entry, its prefix alone when
+    // nothing was; only then is the owner told, and closes the port.
     m_inputEnded = true;
     Q_EMIT notified();
     m_inputEnded = false;

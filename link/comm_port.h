@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QSerialPort>
 
+#include <chrono>
+
 // The one serial port, opened by number at 38400 baud, 8 data bits, no parity, 1 stop bit.
 // Everything it reports reaches its owner on the event loop.
 class CommPort : public QObject
@@ -30,7 +32,7 @@ public:
     // Hands the bytes to the OS at once; whatever the OS cannot take yet follows from the loop.
     [[nodiscard]] Failure output(const QByteArray &bytes);
     // Waits, without running the event loop, until everything written is with the OS.
-    bool waitForOutput(int msecs);
+    bool waitForOutput(std::chrono::milliseconds timeout);
     // What is written but not yet with the OS.
     qint64 pendingOutput() const { return m_port.bytesToWrite(); }
     bool hasInput() const { return m_port.bytesAvailable() > 0; }

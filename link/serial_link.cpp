@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // How long a hang-up may take to reach the OS before the port closes anyway.
-constexpr int kHangUpDrainMs = 500;
+constexpr std::chrono::milliseconds kHangUpDrain {500};
 
 } // namespace
 
@@ -52,12 +52,12 @@ Failure SerialLink::end1com()
         return failure;
     // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
     // the line.
-    if (!MSComm1.waitForOutput(kHangUpDrainMs)) {
+    if (!MSComm1.waitForOutput(kHangUpDrain)) {
         // The transmit pane shows the hang-up as handed to the port; this says it may not have
         // left.
         qWarning("COM%d: 切断コマンド（/H00）が %d ms のうちに送り出せず、未送信の %lld バイトを"
                  "捨ててポートを閉じます。",
-                 MSComm1.commPort(), kHangUpDrainMs, qlonglong(MSComm1.pendingOutput()));
+                 MSComm1.commPort(), int(kHangUpDrain.count()), qlonglong(MSComm1.pendingOutput()));
     }
     // What arrived during the wait, or is still waiting for its burst to end, would otherwise die
     // with the port; nothing can follow it.
