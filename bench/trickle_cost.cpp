@@ -7,6 +7,7 @@
 #include "cid.h"
 #include "dial_sequencer.h"
 #include "port_folder.h"
+#include "process_cost.h"
 #include "pty_device.h"
 
 #include <QAbstractEventDispatcher>
@@ -28,16 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) {
-        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // A status answer that never holds both idle markers, so the sequence polls on.
 constexpr char kText[] = "STATUS RING:ON DIAL:OFF\r\n";

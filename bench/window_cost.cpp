@@ -19,6 +19,7 @@
 #include "cid.h"
 #include "dial_sequencer.h"
 #include "port_folder.h"
+#include "process_cost.h"
 #include "pty_device.h"
 #include "reference_windows.h"
 
@@ -367,16 +368,6 @@ void waitForDevice(DeviceProcess &device, char message)
             loop.quit();
     });
     loop.exec();
-}
-
-double cpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) {
-        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The process's context switches, voluntary (a thread blocked: waiting to be woken) and not (a

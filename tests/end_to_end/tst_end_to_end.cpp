@@ -251,6 +251,21 @@ bool openableByNobody(const QString &path)
 constexpr int kDisplayKilled = 0;
 constexpr int kGroupKilled = -SIGKILL;
 
+// Presses 発信 and waits for the first status poll; once `dialled`, the device answers it as an
+// idle device does and the call is dialled. What the device has received by then, or nothing when
+// something did not come.
+QByteArray startCall(Korvane &korvane, PtyDevice &device, bool dialled)
+{
+    korvane.click(kDial);
+    if (!device.waitForReceived("/S\r\n", 5000))
+        return {};
+    if (!dialled)
+        return "/S\r\n";
+    if (!device.write(kIdleStatus) || !device.waitForReceived(kDialled, 2000))
+        return {};
+    return "/S\r\n" + kDialled;
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -340,14 +355,8 @@ private Q_SLOTS:
         QVERIFY(device.publishAs(3));
         Korvane korvane(m_display);
         QVERIFY(korvane.hasWindow());
-        korvane.click(kDial);
-        QVERIFY(device.waitForReceived("/S\r\n", 5000));
-        QByteArray sent = "/S\r\n";
-        if (dialled) {
-            QVERIFY(device.write(kIdleStatus));
-            QVERIFY(device.waitForReceived(kDialled, 2000));
-            sent += kDialled;
-        }
+        const QByteArray sent = startCall(korvane, device, dialled);
+        QVERIFY(!sent.isEmpty());
         const qint64 guard = guardOf(korvane);
         QVERIFY(guard != 0);
         if (signalNumber == 0)
@@ -400,14 +409,8 @@ private Q_SLOTS:
         }
         Korvane korvane(display);
         QVERIFY(korvane.hasWindow());
-        korvane.click(kDial);
-        QVERIFY(device.waitForReceived("/S\r\n", 5000));
-        QByteArray sent = "/S\r\n";
-        if (dialled) {
-            QVERIFY(device.write(kIdleStatus));
-            QVERIFY(device.waitForReceived(kDialled, 2000));
-            sent += kDialled;
-        }
+        const QByteArray sent = startCall(korvane, device, dialled);
+        QVERIFY(!sent.isEmpty());
         const qint64 guard = guardOf(korvane);
         QVERIFY(guard != 0);
         if (guardKilled) {
