@@ -400,8 +400,11 @@ const QTextLayout &TrafficPane::layoutOf(qsizetype line) const
     if (const CachedLayout *cached = m_layouts.object(line); cached && cached->end == end)
         return cached->layout;
     auto *cached = new CachedLayout {end, QTextLayout(QString(), font(), viewport())};
+    // A line is shaped once: without its glyphs kept, each repaint would shape it again.
+    cached->layout.setCacheEnabled(true);
     layOut(cached->layout, line);
-    m_layouts.insert(line, cached);
+    // Kept glyphs make a long line cost more to hold than a short one.
+    m_layouts.insert(line, cached, 1 + int((end - m_log.lineStart(line)) / kCostChars));
     return cached->layout;
 }
 

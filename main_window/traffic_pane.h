@@ -104,7 +104,9 @@ private:
     };
 
     LogText m_log;
-    // Enough for the lines on screen and those the scroll range is measured by, a few times over.
+    // Enough for the lines on screen and those the scroll range is measured by, a few times over:
+    // 512 short lines, or 57 of the longest (512 characters, each 64 more count as another line).
+    static constexpr qsizetype kCostChars = 64;
     mutable QCache<qsizetype, CachedLayout> m_layouts {512};
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
