@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <QTextLayout>
 
@@ -328,8 +329,12 @@ void TrafficPane::refresh()
     m_sinceRefresh.start();
     const bool follow = followsEnd();
     updateScrollRange();
-    if (follow)
+    if (follow) {
+        // Following the end is not the user scrolling: Qt's scroll area would flash the bar for
+        // it, a timer of its own after every entry. The view is redrawn below all the same.
+        const QSignalBlocker unflashed(verticalScrollBar());
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
     viewport()->update();
     // A screen reader hears what arrived, a frame's worth at a time.
     if (QAccessible::isActive() && m_log.size() > m_announced) {
