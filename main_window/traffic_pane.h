@@ -95,6 +95,8 @@ private:
         int y;
     };
     Origin origin() const;
+    // Brings the view up to the end it follows, from what it showed.
+    void updateFollowing();
     void moveCaret(qsizetype position, bool keepAnchor);
 
     struct CachedLayout
@@ -113,6 +115,10 @@ private:
     // How much of the log a screen reader was told of.
     qsizetype m_announced = 0;
     bool m_refreshPending = false;
+    // What the view showed when last painted, so that following the end can move those pixels
+    // up and draw only what arrived; no lines after a clear.
+    Origin m_painted {0, 0};
+    qsizetype m_paintedLines = 0;
     QTimer m_frame;
     QElapsedTimer m_sinceRefresh;
 };
