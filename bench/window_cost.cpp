@@ -22,6 +22,7 @@
 #include "process_cost.h"
 #include "pty_device.h"
 #include "reference_windows.h"
+#include "x11_images.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -617,6 +618,9 @@ int main(int argc, char *argv[])
         device.emplace(pty, options);
     Drained drained(pty.slavePath());
 
+    // Korvane's own start-up choice; the references keep Qt's defaults.
+    if (options.variant == u"korvane"_s)
+        preferPlainX11Images();
     QApplication app(argc, argv);
     QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
     Subject subject(options.variant, pty.slavePath());

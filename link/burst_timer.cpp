@@ -15,13 +15,20 @@ BurstTimer::BurstTimer(std::function<bool()> osHasInput, QObject *parent)
 
 void BurstTimer::bytesArrived()
 {
-    // One timer for both limits, armed for the nearer one; a byte only notes its time, so that a
-    // trickling device costs a clock read per arrival rather than a timer restart.
-    m_sinceLast.start();
     if (!m_sinceFirst.isValid()) {
         m_sinceFirst.start();
-        m_timer.start(kQuiet);
+        m_last = 0ns;
+        armFor(kQuiet, 0ns);
+        return;
     }
+    m_last = nanoseconds(m_sinceFirst.nsecsElapsed());
+    // A device that keeps sending would have the timer fall due only to find the line still
+    // busy, a wake-up for nothing: a byte that comes close to the due time moves the timer to the
+    // burst's new end. Earlier on, a byte only notes its time, so that a trickling device costs a
+    // clock read per byte rather than a timer restart.
+    const nanoseconds due = std::min(m_last + kQuiet, nanoseconds(kCap));
+    if (m_due - m_last < kQuiet / 2 && due > m_due)
+        armFor(due, m_last);
 }
 
 void BurstTimer::stop()
@@ -30,19 +37,25 @@ void BurstTimer::stop()
     m_sinceFirst.invalidate();
 }
 
+void BurstTimer::armFor(nanoseconds due, nanoseconds now)
+{
+    m_due = due;
+    m_timer.start(ceil<milliseconds>(due - now));
+}
+
 void BurstTimer::onTimeout()
 {
+    const nanoseconds now(m_sinceFirst.nsecsElapsed());
     // When the timer and the read notification fall due together the timer may run first: bytes
     // still in the OS mean the line is busy, not quiet.
     if (m_osHasInput())
-        m_sinceLast.start();
-    const nanoseconds quietLeft = kQuiet - nanoseconds(m_sinceLast.nsecsElapsed());
-    const nanoseconds capLeft = kCap - nanoseconds(m_sinceFirst.nsecsElapsed());
-    if (quietLeft > 0ns && capLeft > 0ns) {
-        m_timer.start(ceil<milliseconds>(std::min(quietLeft, capLeft)));
+        m_last = now;
+    const nanoseconds quietEnd = m_last + kQuiet;
+    if (quietEnd > now && now < kCap) {
+        armFor(std::min(quietEnd, nanoseconds(kCap)), now);
         return;
     }
-    if (quietLeft <= 0ns) {
+    if (quietEnd <= now) {
         m_sinceFirst.invalidate();
         Q_EMIT ended(true);
         return;
@@ -50,6 +63,7 @@ void BurstTimer::onTimeout()
     // The line is still busy: what follows is the next burst, and should the line go quiet
     // instead, that burst ends empty, so that the quiet is heard all the same.
     m_sinceFirst.start();
-    m_timer.start(ceil<milliseconds>(quietLeft));
+    m_last -= now;
+    armFor(m_last + kQuiet, 0ns);
     Q_EMIT ended(false);
 }

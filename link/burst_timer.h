@@ -35,9 +35,14 @@ Q_SIGNALS:
 
 private:
     void onTimeout();
+    // Arms the timer for `due`, both counted from the burst's first byte.
+    void armFor(std::chrono::nanoseconds due, std::chrono::nanoseconds now);
 
     std::function<bool()> m_osHasInput;
     QTimer m_timer;
     QElapsedTimer m_sinceFirst;
-    QElapsedTimer m_sinceLast;
+    // Counted from the burst's first byte: the last byte (before it, once a cut began the burst)
+    // and when the timer falls due.
+    std::chrono::nanoseconds m_last {0};
+    std::chrono::nanoseconds m_due {0};
 };

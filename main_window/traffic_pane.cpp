@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <QTextLayout>
 
@@ -245,6 +246,7 @@ void TrafficPane::clear()
     m_announced = 0;
     m_log.clear();
     m_layouts.clear();
+    m_paintedLines = 0;
     m_anchor = m_caret = 0;
     scheduleRefresh();
 }
@@ -328,9 +330,15 @@ void TrafficPane::refresh()
     m_sinceRefresh.start();
     const bool follow = followsEnd();
     updateScrollRange();
-    if (follow)
+    if (follow) {
+        // Following the end is not the user scrolling: Qt's scroll area would flash the bar for
+        // it, a timer of its own after every entry. The view is redrawn below all the same.
+        const QSignalBlocker unflashed(verticalScrollBar());
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    viewport()->update();
+        updateFollowing();
+    } else {
+        viewport()->update();
+    }
     // A screen reader hears what arrived, a frame's worth at a time.
     if (QAccessible::isActive() && m_log.size() > m_announced) {
         QAccessibleTextInsertEvent inserted(
@@ -339,6 +347,34 @@ void TrafficPane::refresh()
         QAccessible::updateAccessibility(&inserted);
     }
     m_announced = m_log.size();
+}
+
+void TrafficPane::updateFollowing()
+{
+    // The log only grows between clears, so every line before the last one painted looks as it
+    // did: the picture moves up by what arrived, and only the rows from that last line down are
+    // drawn, not the whole view once an entry.
+    const Origin now = origin();
+    const qsizetype last = m_paintedLines - 1;
+    if (m_paintedLines == 0 || m_painted.line > now.line || last < now.line) {
+        viewport()->update();
+        return;
+    }
+    const int rowHeight = lineHeight();
+    int wasAt = m_painted.y;
+    for (qsizetype line = m_painted.line; line < now.line; ++line)
+        wasAt += rowsOf(line) * rowHeight;
+    int lastAt = now.y;
+    for (qsizetype line = now.line; line < last; ++line)
+        lastAt += rowsOf(line) * rowHeight;
+    const int dy = now.y - wasAt;
+    if (-dy >= viewport()->height()) {
+        viewport()->update();
+    } else if (dy != 0)
+        viewport()->scroll(0, dy);
+    viewport()->update(0, lastAt, viewport()->width(), viewport()->height() - lastAt);
+    m_painted = now;
+    m_paintedLines = m_log.lineCount();
 }
 
 bool TrafficPane::followsEnd() const
@@ -400,8 +436,11 @@ const QTextLayout &TrafficPane::layoutOf(qsizetype line) const
     if (const CachedLayout *cached = m_layouts.object(line); cached && cached->end == end)
         return cached->layout;
     auto *cached = new CachedLayout {end, QTextLayout(QString(), font(), viewport())};
+    // A line is shaped once: without its glyphs kept, each repaint would shape it again.
+    cached->layout.setCacheEnabled(true);
     layOut(cached->layout, line);
-    m_layouts.insert(line, cached);
+    // Kept glyphs make a long line cost more to hold than a short one.
+    m_layouts.insert(line, cached, 1 + int((end - m_log.lineStart(line)) / kCostChars));
     return cached->layout;
 }
 
@@ -410,7 +449,7 @@ int TrafficPane::rowsOf(qsizetype line) const
     return std::max(1, layoutOf(line).lineCount());
 }
 
-void TrafficPane::paintEvent(QPaintEvent *)
+void TrafficPane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
@@ -419,6 +458,13 @@ void TrafficPane::paintEvent(QPaintEvent *)
     const qsizetype from = selectionStart();
     const qsizetype to = selectionEnd();
     auto [line, y] = origin();
+    // Only a whole view, or a part of one in the place it already shows, is a picture to move.
+    if ((QRegion(viewport()->rect()) - event->region()).isEmpty()) {
+        m_painted = {line, y};
+        m_paintedLines = m_log.lineCount();
+    } else if (line != m_painted.line || y != m_painted.y) {
+        m_paintedLines = 0;
+    }
     for (; line < m_log.lineCount() && y < height; ++line) {
         const QTextLayout &layout = layoutOf(line);
         const qsizetype start = m_log.lineStart(line);

@@ -95,6 +95,8 @@ private:
         int y;
     };
     Origin origin() const;
+    // Brings the view up to the end it follows, from what it showed.
+    void updateFollowing();
     void moveCaret(qsizetype position, bool keepAnchor);
 
     struct CachedLayout
@@ -104,13 +106,19 @@ private:
     };
 
     LogText m_log;
-    // Enough for the lines on screen and those the scroll range is measured by, a few times over.
+    // Enough for the lines on screen and those the scroll range is measured by, a few times over:
+    // 512 short lines, or 57 of the longest (512 characters, each 64 more count as another line).
+    static constexpr qsizetype kCostChars = 64;
     mutable QCache<qsizetype, CachedLayout> m_layouts {512};
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     // How much of the log a screen reader was told of.
     qsizetype m_announced = 0;
     bool m_refreshPending = false;
+    // What the view showed when last painted, so that following the end can move those pixels
+    // up and draw only what arrived; no lines after a clear.
+    Origin m_painted {0, 0};
+    qsizetype m_paintedLines = 0;
     QTimer m_frame;
     QElapsedTimer m_sinceRefresh;
 };

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -543,6 +544,44 @@ private Q_SLOTS:
         QVERIFY2(last.bottom() < height && last.bottom() >= height - 2 * last.height(),
                  qPrintable(u"%1 of %2"_s.arg(last.bottom()).arg(height)));
         QCOMPARE(pane.positionAt(last.center()), pane.size() - 1);
+    }
+
+    // Following the end moves what is on screen up and draws only what arrived: the picture on
+    // screen is the one a whole repaint draws, entry after entry.
+    void followingDrawsWhatARepaintDraws_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("a line an entry")
+            << QStringList(12, u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
+        QTest::newRow("lines that wrap")
+            << QStringList(8, u"(10:15:03) "_s + endlessLine(70) + u"\r\n"_s);
+        QTest::newRow("several lines an entry")
+            << QStringList(6, u"(10:15:03) RING:OFF\r\nDIAL:OFF\r\nOK\r\n"_s);
+        QTest::newRow("an entry without its line end")
+            << QStringList {u"(10:15:03) ST"_s, u"ATUS\r\n"_s, u"(10:15:04) RI"_s, u"NG\r\n"_s}
+                + QStringList(8, u"(10:15:05) DIAL:OFF\r\n"_s);
+    }
+    void followingDrawsWhatARepaintDraws()
+    {
+        QFETCH(QStringList, entries);
+        TrafficPane pane;
+        pane.resize(200, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        waitForTheFrame();
+        // The offscreen screen grabs what was put on screen, not a fresh rendering.
+        const auto onScreen = [&pane] {
+            return pane.screen()->grabWindow(pane.winId()).toImage();
+        };
+        for (const QString &entry : std::as_const(entries)) {
+            pane.append(entry);
+            waitForTheFrame();
+            const QImage moved = onScreen();
+            pane.viewport()->repaint();
+            QCOMPARE(moved, onScreen());
+        }
+        QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+        QVERIFY(pane.verticalScrollBar()->maximum() > 0);
     }
 
     // The view follows new entries only while it shows the end and nothing is selected; a reader
