@@ -40,7 +40,9 @@ void BurstTimer::stop()
 void BurstTimer::armFor(nanoseconds due, nanoseconds now)
 {
     m_due = due;
-    m_timer.start(ceil<milliseconds>(due - now));
+    // After the loop was held up, bytes can be read past the time the burst was due to end: it
+    // ends now. (A negative interval would leave the timer stopped and the burst never ending.)
+    m_timer.start(std::max(ceil<milliseconds>(due - now), 0ms));
 }
 
 void BurstTimer::onTimeout()

@@ -1,3 +1,4 @@
+#include "burst_timer.h"
 #include "commands.h"
 #include "paced_writer.h"
 #include "port_folder.h"
@@ -307,6 +308,24 @@ private Q_SLOTS:
         QCOMPARE(QString(text).remove(prefix), shown);
         QVERIFY(text.startsWith(prefix));
         QCOMPARE(rig.tx.text(), QString());
+    }
+
+    // The window busy for longer than an arrival may last, bytes waiting on both sides of the
+    // stall: the arrival still ends, and everything shows.
+    void arrivalEndsAfterTheLoopStalled()
+    {
+        using namespace std::chrono_literals;
+        Rig rig;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        QVERIFY(device.write("RING:"));
+        // The window reads the first bytes, and the arrival's timer runs.
+        QTest::qWait(10);
+        QVERIFY(device.write("OFF"));
+        std::this_thread::sleep_for(BurstTimer::kCap + 30ms);
+        QTRY_COMPARE_WITH_TIMEOUT(QString(rig.rx.text()).remove(u"(10:15:02) "_s), u"RING:OFF"_s,
+                                  1000);
     }
 
     void drainLogsAnArrivalStillGoing()
