@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace ShiftJis {
@@ -108,7 +109,9 @@ QByteArray encode(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size() * 2);
-    QStringEncoder encoder("Shift_JIS", QStringConverter::Flag::Stateless);
+    // Opening the system converter costs more than encoding a status query: ASCII, which every
+    // command but a number with other characters is, never needs it.
+    std::optional<QStringEncoder> encoder;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
@@ -121,10 +124,12 @@ QByteArray encode(const QString &text)
             ++i;
             continue;
         }
-        const QByteArray encoded = encoder(QStringView(text).sliced(i, 1));
-        if (encoder.hasError() || encoded.isEmpty()) {
+        if (!encoder)
+            encoder.emplace("Shift_JIS", QStringConverter::Flag::Stateless);
+        const QByteArray encoded = (*encoder)(QStringView(text).sliced(i, 1));
+        if (encoder->hasError() || encoded.isEmpty()) {
             bytes.append('?');
-            encoder.resetState();
+            encoder->resetState();
         } else {
             bytes.append(encoded);
         }

@@ -465,8 +465,16 @@ void TrafficPane::paintEvent(QPaintEvent *event)
     } else if (line != m_painted.line || y != m_painted.y) {
         m_paintedLines = 0;
     }
-    for (; line < m_log.lineCount() && y < height; ++line) {
+    // Lines outside what needs painting are clipped away anyway, but drawing them still costs
+    // their glyphs: following the end repaints only the rows that arrived.
+    const QRect dirty = event->rect();
+    for (; line < m_log.lineCount() && y < height && y <= dirty.bottom(); ++line) {
         const QTextLayout &layout = layoutOf(line);
+        const int bottom = y + std::max(1, layout.lineCount()) * rowHeight;
+        if (bottom <= dirty.top()) {
+            y = bottom;
+            continue;
+        }
         const qsizetype start = m_log.lineStart(line);
         const qsizetype end = m_log.lineEnd(line);
         QList<QTextLayout::FormatRange> selections;
@@ -482,7 +490,7 @@ void TrafficPane::paintEvent(QPaintEvent *event)
         layout.draw(&painter, origin, selections);
         if (hasFocus() && m_log.lineAt(m_caret) == line)
             layout.drawCursor(&painter, origin, int(m_caret - start));
-        y += std::max(1, layout.lineCount()) * rowHeight;
+        y = bottom;
     }
 }
 
