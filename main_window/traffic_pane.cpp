@@ -1,5 +1,7 @@
 #include "traffic_pane.h"
 
+#include "burst_timer.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -13,6 +15,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+
+// A frame ends before a busy line's arrival is cut (see kFrameMs).
+static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < BurstTimer::kCap);
 
 using namespace Qt::StringLiterals;
 

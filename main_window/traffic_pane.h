@@ -23,8 +23,10 @@ public:
     // text and what is copied from the pane keep the line whole.
     static constexpr int kMaxParagraphLength = int(LogText::kMaxLineLength);
     // What the user sees is brought up to date at most once in this time, however many entries
-    // arrive meanwhile.
-    static constexpr int kFrameMs = 50;
+    // arrive meanwhile. Shorter than the time after which a busy line's arrival is cut: with a
+    // frame as long, each such arrival would find its frame due a moment later, and the loop
+    // would wake once more for every one.
+    static constexpr int kFrameMs = 40;
 
     explicit TrafficPane(QWidget *parent = nullptr);
     ~TrafficPane() override;
