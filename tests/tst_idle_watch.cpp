@@ -1,6 +1,7 @@
 // The idle watch reads only what the receive pane gained since its last look; the pane emptied
 // between two looks, by the status poll or by Dial, must not leave it believing what the old
 // text held.
+#include "burst_timer.h"
 #include "sequence_rig.h"
 
 #include <QElapsedTimer>
@@ -93,12 +94,16 @@ private Q_SLOTS:
         QVERIFY(rig.device.write("STATUS RING:ON DIAL:OFF\r\n"));
         QVERIFY(rig.device.waitForReceived("/H11\r\n/D,,,0120-000-000\r\n"));
         QCOMPARE(ticks.size(), 2);
-        // On the grid the first tick was on, and no later than one period after the marker,
-        // give or take a loaded machine's lateness.
+        // On the grid the first tick was on, and no later than one period after the marker's
+        // arrival ended, give or take a loaded machine's lateness.
+        constexpr qint64 period = DialSequencer::kIdleWatch.count();
+        constexpr qint64 lateness = 25;
         const qint64 sinceFirst = ticks[1] - ticks[0];
-        const qint64 offGrid = std::min(sinceFirst % 100, 100 - sinceFirst % 100);
-        QVERIFY2(offGrid <= 25, qPrintable(QString::number(sinceFirst)));
-        QVERIFY(ticks[1] - secondAt <= 100 + 25);
+        const qint64 offGrid = std::min(sinceFirst % period, period - sinceFirst % period);
+        QVERIFY2(offGrid <= lateness, qPrintable(QString::number(sinceFirst)));
+        const qint64 afterMarker = ticks[1] - secondAt;
+        QVERIFY2(afterMarker <= BurstTimer::kQuiet.count() + period + lateness,
+                 qPrintable(QString::number(afterMarker)));
         QVERIFY(!watch->isActive());
     }
 
