@@ -46,11 +46,8 @@ struct Subject
         , entry(PaneCases::entry(pane))
     {
         rx = window.findChild<TrafficPane *>(u"Rx1"_s);
-        if (way == Way::BareInsertion) {
-            plain = new QPlainTextEdit(&window);
-            plain->setGeometry(rx->geometry());
-            rx->hide();
-        }
+        if (way == Way::BareInsertion)
+            plain = PaneCases::plainInPlaceOfRx(window);
         window.show();
         if (pane.size > 0)
             add(PaneCases::filling(pane));

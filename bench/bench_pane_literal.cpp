@@ -3,7 +3,6 @@
 // It costs in proportion to the pane, so it runs few times on a big one.
 #include "cid.h"
 #include "pane_cases.h"
-#include "traffic_pane.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -12,8 +11,6 @@
 
 #include <chrono>
 #include <vector>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -32,12 +29,7 @@ void appendLiteral(benchmark::State &state, Case pane, bool paint)
     PaneCases::warmUp();
     CID window;
     window.show();
-    // In the receive pane's place.
-    auto *rx = window.findChild<TrafficPane *>(u"Rx1"_s);
-    QPlainTextEdit edit(&window);
-    edit.setGeometry(rx->geometry());
-    rx->hide();
-    edit.show();
+    QPlainTextEdit &edit = *PaneCases::plainInPlaceOfRx(window);
     const QString entry = PaneCases::entry(pane);
     if (pane.size > 0)
         appendLiterally(edit, PaneCases::filling(pane));

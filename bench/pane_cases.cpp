@@ -5,7 +5,8 @@
 #include "traffic_pane.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
 
 #include <algorithm>
 
@@ -53,6 +54,16 @@ void warmUp()
     }
 }
 
+QPlainTextEdit *plainInPlaceOfRx(CID &window)
+{
+    auto *rx = window.findChild<TrafficPane *>(u"Rx1"_s);
+    auto *plain = new QPlainTextEdit(&window);
+    plain->setGeometry(rx->geometry());
+    rx->hide();
+    plain->show();
+    return plain;
+}
+
 void letTheLoopRun()
 {
     QCoreApplication::processEvents();
@@ -60,10 +71,7 @@ void letTheLoopRun()
 
 void letTheFrameEnd()
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2 * TrafficPane::kFrameMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, TrafficPane::kFrameMs);
+    QTest::qWait(2 * TrafficPane::kFrameMs);
 }
 
 double medianMicroseconds(std::vector<double> seconds)

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+class CID;
+class QPlainTextEdit;
+
 // The panes the append benchmarks log to: empty, full of status lines, or holding one line that
 // never ends, and the entry each of them receives.
 namespace PaneCases {
@@ -26,6 +29,10 @@ QString entry(const Case &c);
 // The first window of a process pays for loading fonts and filling glyph caches; no measured one
 // should.
 void warmUp();
+
+// A plain QPlainTextEdit in the window's receive pane's place, the pane hidden: the reference the
+// pane is measured against.
+QPlainTextEdit *plainInPlaceOfRx(CID &window);
 
 // Runs the event loop once: delivers what an append posted and repaints the window.
 void letTheLoopRun();

@@ -19,26 +19,37 @@ constexpr QByteArrayView kRingOff(Commands::kRingOff.data(), Commands::kRingOff.
 constexpr QByteArrayView kDialOff(Commands::kDialOff.data(), Commands::kDialOff.size());
 
 // Korvane's window and pane sizes and places, in twips at the screen's logical resolution.
+int pixels(const QWidget &widget, int twips)
+{
+    return qRound(twips * widget.logicalDpiX() / 1440.0);
+}
+
 void place(QWidget &control, int left, int top, int width, int height)
 {
-    const auto px = [&](int twips) {
-        return qRound(twips * control.logicalDpiX() / 1440.0);
-    };
-    control.setGeometry(px(left), px(top), px(width), px(height));
+    control.setGeometry(pixels(control, left), pixels(control, top), pixels(control, width),
+                        pixels(control, height));
+}
+
+void fixKorvanesSize(QWidget &window)
+{
+    window.setFixedSize(pixels(window, 6990), pixels(window, 3210));
+}
+
+// The timers as Korvane sets its own up, named so that the benchmark can tell them apart.
+void setUp(QTimer &timer, const QString &name, int intervalMs)
+{
+    timer.setObjectName(name);
+    timer.setInterval(intervalMs);
+    timer.setTimerType(Qt::PreciseTimer);
 }
 
 } // namespace
 
 SequenceWindow::SequenceWindow(const QString &portPath)
 {
-    const auto px = [this](int twips) {
-        return qRound(twips * logicalDpiX() / 1440.0);
-    };
-    setFixedSize(px(6990), px(3210));
+    fixKorvanesSize(*this);
     m_port.setPortName(portPath);
-    m_poll.setObjectName(u"poll"_s);
-    m_poll.setInterval(kStatusPollMs);
-    m_poll.setTimerType(Qt::PreciseTimer);
+    setUp(m_poll, u"poll"_s, kStatusPollMs);
     connect(&m_poll, &QTimer::timeout, this, &SequenceWindow::poll);
     connect(&m_port, &QSerialPort::readyRead, this, [this] {
         logReceived(m_port.readAll());
@@ -100,9 +111,7 @@ PlainWindow::PlainWindow(const QString &portPath)
     }
     place(m_rx, 90, 105, 3315, 2490);
     place(m_tx, 3480, 120, 3405, 2490);
-    m_watch.setObjectName(u"watch"_s);
-    m_watch.setInterval(kIdleWatchMs);
-    m_watch.setTimerType(Qt::PreciseTimer);
+    setUp(m_watch, u"watch"_s, kIdleWatchMs);
     connect(&m_watch, &QTimer::timeout, this, &PlainWindow::dialWhenIdle);
 }
 
@@ -175,16 +184,9 @@ bool FloorWindow::receivedHolds(QByteArrayView marker) const
 
 BareTimers::BareTimers()
 {
-    const auto px = [this](int twips) {
-        return qRound(twips * logicalDpiX() / 1440.0);
-    };
-    setFixedSize(px(6990), px(3210));
-    for (QTimer *timer : {&m_watch, &m_poll})
-        timer->setTimerType(Qt::PreciseTimer);
-    m_watch.setObjectName(u"watch"_s);
-    m_poll.setObjectName(u"poll"_s);
-    m_watch.setInterval(kIdleWatchMs);
-    m_poll.setInterval(kStatusPollMs);
+    fixKorvanesSize(*this);
+    setUp(m_watch, u"watch"_s, kIdleWatchMs);
+    setUp(m_poll, u"poll"_s, kStatusPollMs);
 }
 
 void BareTimers::start()

@@ -296,18 +296,14 @@ public:
             m_dial = [window] {
                 window->findChild<QPushButton *>(u"dial1"_s)->click();
             };
-            m_pollTimer = [window] {
-                return window->findChild<QTimer *>(u"Timer1"_s);
-            };
+            m_pollTimer = window->findChild<QTimer *>(u"Timer1"_s);
             m_window.reset(window);
         } else if (variant == u"timers"_s) {
             auto *window = new BareTimers;
             m_dial = [window] {
                 window->start();
             };
-            m_pollTimer = [window] {
-                return &window->pollTimer();
-            };
+            m_pollTimer = &window->pollTimer();
             m_window.reset(window);
         } else {
             SequenceWindow *window = variant == u"plain"_s
@@ -317,9 +313,7 @@ public:
                 if (!window->dial())
                     qFatal("window_cost: the reference window could not open the port");
             };
-            m_pollTimer = [window] {
-                return &window->pollTimer();
-            };
+            m_pollTimer = &window->pollTimer();
             m_window.reset(window);
         }
         m_window->show();
@@ -327,12 +321,12 @@ public:
 
     void dial() { m_dial(); }
     // The status poll's timer, or null when the window has none that the benchmark can find.
-    QTimer *pollTimer() { return m_pollTimer(); }
+    QTimer *pollTimer() { return m_pollTimer; }
 
 private:
     std::unique_ptr<QWidget> m_window;
     std::function<void()> m_dial;
-    std::function<QTimer *()> m_pollTimer;
+    QTimer *m_pollTimer = nullptr;
 };
 
 void wait(int ms)
