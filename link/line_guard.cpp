@@ -86,8 +86,12 @@ void closeAllBut(int keep, int alsoKeep)
 
 // The guard, in the child of a process that may have had other threads: only async-signal-safe
 // calls from here on, and _exit, so that none of Korvane's exit handlers or destructors run.
-[[noreturn]] void runGuard(int port, int socket)
+[[noreturn]] void runGuard(int port, int socket, int korvanesEnd)
 {
+    // Closed by name, whatever closeAllBut() manages (close_range() is missing before Linux 5.9
+    // and refused in some sandboxes): were the guard to hold Korvane's end of the socket, the
+    // socket could never end with Korvane, and the guard would never hang up.
+    ::close(korvanesEnd);
     // A session of its own: a Ctrl+C or a hang-up of Korvane's terminal goes to Korvane's process
     // group, and the guard must outlive Korvane to do its work.
     ::setsid();
@@ -156,7 +160,7 @@ void LineGuard::watch(int descriptor, const QString &portName)
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::fork();
     if (pid == 0)
-        runGuard(descriptor, ends[1]);
+        runGuard(descriptor, ends[1], ends[0]);
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(ends[1]);
