@@ -31,7 +31,9 @@ void GridTimer::wake()
     const qint64 elapsed = m_started.nsecsElapsed();
     // The first grid point after now.
     const qint64 next = (elapsed / interval + 1) * interval;
-    m_next.start(int((next - elapsed) / 1'000'000));
+    // Rounded up: a tick a moment before its grid point would leave that point free for the next
+    // wake(), and the same point would be ticked twice.
+    m_next.start(int((next - elapsed + 999'999) / 1'000'000));
 }
 
 void GridTimer::tick()
