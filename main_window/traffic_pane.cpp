@@ -388,7 +388,7 @@ bool TrafficPane::followsEnd() const
     return bar->value() == bar->maximum() && !hasSelection();
 }
 
-void TrafficPane::updateScrollRange()
+void TrafficPane::updateScrollRange(bool keepTheEnd)
 {
     // The last line at the bottom of the view, lines wrapped at its width: the view never scrolls
     // further than that.
@@ -406,6 +406,8 @@ void TrafficPane::updateScrollRange()
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, clampToInt(top));
     bar->setPageStep(std::max(1, lineRows));
+    if (keepTheEnd)
+        bar->setValue(bar->maximum());
 }
 
 int TrafficPane::lineHeight() const
@@ -603,21 +605,26 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
     const qsizetype line = m_log.lineAt(m_caret);
     const qsizetype start = m_log.lineStart(line);
     const qsizetype end = m_log.lineEnd(line);
-    const auto sameColumnIn = [&](qsizetype other) {
-        other = std::clamp<qsizetype>(other, 0, m_log.lineCount() - 1);
-        return std::min(m_log.lineStart(other) + (m_caret - start), m_log.lineEnd(other));
-    };
     // A surrogate pair is one character to step over.
     const auto isPairAt = [&](qsizetype position) {
-        return position + 1 < m_log.size() && m_log.at(position).isHighSurrogate()
+        return position >= 0 && position + 1 < m_log.size() && m_log.at(position).isHighSurrogate()
             && m_log.at(position + 1).isLowSurrogate();
+    };
+    // The same column counted in UTF-16 units, before the character it would fall inside.
+    const auto sameColumnIn = [&](qsizetype other) {
+        other = std::clamp<qsizetype>(other, 0, m_log.lineCount() - 1);
+        const qsizetype position
+            = std::min(m_log.lineStart(other) + (m_caret - start), m_log.lineEnd(other));
+        return isPairAt(position - 1) ? position - 1 : position;
     };
     const int page = verticalScrollBar()->pageStep();
 
     switch (event->key()) {
     case Qt::Key_Left:
-        if (m_caret > start)
-            moveCaret(m_caret - (m_caret - 2 >= start && isPairAt(m_caret - 2) ? 2 : 1), keep);
+        // A line cut for length goes on in the next one with no line break between: the step
+        // back from the start of that next one is a character of the line.
+        if (m_caret > start || (line > 0 && m_log.isCut(line - 1)))
+            moveCaret(m_caret - (isPairAt(m_caret - 2) ? 2 : 1), keep);
         else if (line > 0)
             moveCaret(m_log.lineEnd(line - 1), keep);
         break;
@@ -736,16 +743,16 @@ void TrafficPane::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     if (event->size().width() != event->oldSize().width())
         m_layouts.clear();
-    updateScrollRange();
-    if (follow)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    updateScrollRange(follow);
 }
 
 void TrafficPane::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
+    // Another font wraps the lines anew too.
     if (event->type() == QEvent::FontChange) {
+        const bool follow = followsEnd();
         m_layouts.clear();
-        updateScrollRange();
+        updateScrollRange(follow);
     }
 }

@@ -83,7 +83,8 @@ private:
     // Brings the scroll bar and the screen up to date with the log, in one step.
     void refresh();
     bool followsEnd() const;
-    void updateScrollRange();
+    // `keepTheEnd`: a view that showed the end shows it still, however the lines wrap now.
+    void updateScrollRange(bool keepTheEnd = false);
     void layOut(QTextLayout &layout, qsizetype line) const;
     // The line laid out at the view's width, kept while it stays the same.
     const QTextLayout &layoutOf(qsizetype line) const;

@@ -467,6 +467,54 @@ private Q_SLOTS:
         QCOMPARE(pane.caretPosition(), 12);
     }
 
+    // The caret steps back over the cut of a line too long for the screen as over any other
+    // character, and moving up or down never lands inside a surrogate pair.
+    void keysStepOverCutsAndPairs()
+    {
+        TrafficPane pane;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.setFocus();
+        pane.append(QString(TrafficPane::kMaxParagraphLength + 88, u'x'));
+        QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 100; ++i)
+            QTest::keyClick(&pane, Qt::Key_Left);
+        QCOMPARE(pane.caretPosition(), TrafficPane::kMaxParagraphLength - 12);
+
+        pane.clear();
+        const QString above = u"(10:15:03) RING:OFF\r\n"_s;
+        pane.append(above + u"(10:15:05) x😀y"_s);
+        QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 13; ++i)
+            QTest::keyClick(&pane, Qt::Key_Right);
+        QTest::keyClick(&pane, Qt::Key_Down);
+        QCOMPARE(pane.caretPosition(), above.size() + 12);
+        QTest::keyClick(&pane, Qt::Key_Up);
+        QTest::keyClick(&pane, Qt::Key_PageDown);
+        QCOMPARE(pane.caretPosition(), above.size() + 12);
+    }
+
+    // A bigger font wraps the lines into more rows: a view that showed the end shows it still.
+    void aNewFontKeepsTheEnd()
+    {
+        TrafficPane pane;
+        pane.resize(300, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.append(
+            QStringList(40, u"(10:15:03) "_s + endlessLine(30) + u"\r\n"_s).join(QString()));
+        waitForTheFrame();
+        QScrollBar *bar = pane.verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        const int before = bar->maximum();
+        QFont bigger = pane.font();
+        bigger.setPointSizeF(bigger.pointSizeF() * 2);
+        pane.setFont(bigger);
+        waitForTheFrame();
+        QVERIFY(bar->maximum() > before);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
     // Selecting by mouse: press, drag, and a double click on a word.
     void mouseSelection()
     {
