@@ -366,12 +366,8 @@ void TrafficPane::updateFollowing()
         return;
     }
     const int rowHeight = lineHeight();
-    int wasAt = m_painted.y;
-    for (qsizetype line = m_painted.line; line < now.line; ++line)
-        wasAt += rowsOf(line) * rowHeight;
-    int lastAt = now.y;
-    for (qsizetype line = now.line; line < last; ++line)
-        lastAt += rowsOf(line) * rowHeight;
+    const int wasAt = m_painted.y + rowsBetween(m_painted.line, now.line) * rowHeight;
+    const int lastAt = now.y + rowsBetween(now.line, last) * rowHeight;
     const int dy = now.y - wasAt;
     if (-dy >= viewport()->height()) {
         viewport()->update();
@@ -394,17 +390,8 @@ void TrafficPane::updateScrollRange(bool keepTheEnd)
     // further than that.
     const int height = viewport()->height();
     const int lineRows = height / lineHeight();
-    int rows = 0;
-    qsizetype top = m_log.lineCount() - 1;
-    for (qsizetype line = top; line >= 0; --line) {
-        const int lineRowsOf = rowsOf(line);
-        if (rows > 0 && rows + lineRowsOf > lineRows)
-            break;
-        rows += lineRowsOf;
-        top = line;
-    }
     QScrollBar *bar = verticalScrollBar();
-    bar->setRange(0, clampToInt(top));
+    bar->setRange(0, clampToInt(topShowing(m_log.lineCount() - 1, lineRows)));
     bar->setPageStep(std::max(1, lineRows));
     if (keepTheEnd)
         bar->setValue(bar->maximum());
@@ -456,6 +443,22 @@ int TrafficPane::rowsOf(qsizetype line) const
     return std::max(1, layoutOf(line).lineCount());
 }
 
+int TrafficPane::rowsBetween(qsizetype from, qsizetype to) const
+{
+    int rows = 0;
+    for (qsizetype line = from; line < to; ++line)
+        rows += rowsOf(line);
+    return rows;
+}
+
+qsizetype TrafficPane::topShowing(qsizetype bottom, int lineRows) const
+{
+    qsizetype top = bottom;
+    for (int rows = rowsOf(bottom); top > 0 && rows + rowsOf(top - 1) <= lineRows;)
+        rows += rowsOf(--top);
+    return top;
+}
+
 void TrafficPane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
@@ -475,6 +478,7 @@ void TrafficPane::paintEvent(QPaintEvent *event)
     // Lines outside what needs painting are clipped away anyway, but drawing them still costs
     // their glyphs: following the end repaints only the rows that arrived.
     const QRect dirty = event->rect();
+    const qsizetype caretLine = hasFocus() ? m_log.lineAt(m_caret) : -1;
     for (; line < m_log.lineCount() && y < height && y <= dirty.bottom(); ++line) {
         const QTextLayout &layout = layoutOf(line);
         const int bottom = y + std::max(1, layout.lineCount()) * rowHeight;
@@ -495,7 +499,7 @@ void TrafficPane::paintEvent(QPaintEvent *event)
         }
         const QPointF origin(kMargin, y);
         layout.draw(&painter, origin, selections);
-        if (hasFocus() && m_log.lineAt(m_caret) == line)
+        if (line == caretLine)
             layout.drawCursor(&painter, origin, int(m_caret - start));
         y = bottom;
     }
@@ -509,10 +513,7 @@ TrafficPane::Origin TrafficPane::origin() const
     // Scrolled to the end, the last line sits at the bottom, with as much of the lines before it
     // above as fits, rather than the view ending in blank rows.
     const int rowHeight = lineHeight();
-    int rows = 0;
-    for (qsizetype line = top; line < m_log.lineCount(); ++line)
-        rows += rowsOf(line);
-    Origin origin {top, viewport()->height() - rows * rowHeight};
+    Origin origin {top, viewport()->height() - rowsBetween(top, m_log.lineCount()) * rowHeight};
     while (origin.y > 0 && origin.line > 0)
         origin.y -= rowsOf(--origin.line) * rowHeight;
     return {origin.line, std::min(origin.y, 0)};
@@ -574,11 +575,7 @@ void TrafficPane::scrollToPosition(qsizetype position)
         rows += rowsOf(shown);
     if (rows <= lineRows)
         return;
-    qsizetype top = line;
-    int below = rowsOf(line);
-    while (top > 0 && below + rowsOf(top - 1) <= lineRows)
-        below += rowsOf(--top);
-    bar->setValue(clampToInt(top));
+    bar->setValue(clampToInt(topShowing(line, lineRows)));
 }
 
 void TrafficPane::moveCaret(qsizetype position, bool keepAnchor)

@@ -90,6 +90,11 @@ private:
     const QTextLayout &layoutOf(qsizetype line) const;
     // How many rows the line takes at the view's width.
     int rowsOf(qsizetype line) const;
+    // The screen rows of the lines from `from` up to, not including, `to`.
+    int rowsBetween(qsizetype from, qsizetype to) const;
+    // The first line of the most lines, ending with `bottom`, that fit in `lineRows` rows; at least
+    // `bottom` itself.
+    qsizetype topShowing(qsizetype bottom, int lineRows) const;
     int lineHeight() const;
     // The first line drawn, and where its top is drawn.
     struct Origin
