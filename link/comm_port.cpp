@@ -49,7 +49,7 @@ CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *
     connect(&m_port, &QSerialPort::readyRead, &m_burst, &BurstTimer::bytesArrived);
     connect(&m_burst, &BurstTimer::ended, this, &CommPort::onBurstEnded);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommPort::onError);
-    connect(&m_lineEvents, &LineEventWatch::lineEvent, this, &CommPort::notified);
+    connect(&m_lineEvents, &LineEventWatch::lineEvent, this, [this] { Q_EMIT notified(false); });
 }
 
 Failure CommPort::setCommPort(int number)
@@ -151,9 +151,7 @@ void CommPort::onBurstEnded(bool quiet)
     }
     // Line errors wake no one; an arrival is a moment to look for them.
     m_lineEvents.checkCounters();
-    m_inputEnded = quiet;
-    Q_EMIT notified();
-    m_inputEnded = false;
+    Q_EMIT notified(quiet);
 }
 
 void CommPort::onError(QSerialPort::SerialPortError error)
@@ -166,8 +164,6 @@ void CommPort::onError(QSerialPort::SerialPortError error)
     // The receive handler runs first, as for any notification, so that what was still waiting is
     // logged and the loss itself shows in the receive pane as one entry, its prefix alone when
     // nothing was; only then is the owner told, and closes the port.
-    m_inputEnded = true;
-    Q_EMIT notified();
-    m_inputEnded = false;
+    Q_EMIT notified(true);
     Q_EMIT deviceLost(m_port.errorString());
 }

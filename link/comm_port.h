@@ -38,15 +38,14 @@ public:
     bool hasInput() const { return m_port.bytesAvailable() > 0; }
     // Everything waiting, possibly nothing.
     QByteArray input() { return m_port.readAll(); }
-    // During notified(): whether nothing more of the waiting input can follow, because the line
-    // went quiet after it or the device went away.
-    bool inputEnded() const { return m_inputEnded; }
     void close();
 
 Q_SIGNALS:
     // An arrival of input is waiting (the bytes that came back to back), or a modem line
-    // changed, or the line reported an error, or the device went away.
-    void notified();
+    // changed, or the line reported an error, or the device went away. `inputEnded`: nothing
+    // more of the waiting input can follow, because the line went quiet after it or the device
+    // went away.
+    void notified(bool inputEnded);
     // The line went quiet with no input waiting: the input before was all there is for now.
     void inputPaused();
     // The device went away (unplugged, or its far end hung up). The port is still open.
@@ -65,5 +64,4 @@ private:
     int m_number = 0;
     QString m_path;
     bool m_lost = false;
-    bool m_inputEnded = false;
 };

@@ -62,7 +62,7 @@ Failure SerialLink::end1com()
     // What arrived during the wait, or is still waiting for its burst to end, would otherwise die
     // with the port; nothing can follow it.
     if (MSComm1.hasInput())
-        logInput(true);
+        MSComm1OnComm(true);
     MSComm1.close();
     return {};
 }
@@ -77,12 +77,7 @@ Failure SerialLink::Tx1out(const QString &text)
     return {};
 }
 
-void SerialLink::MSComm1OnComm()
-{
-    logInput(MSComm1.inputEnded());
-}
-
-void SerialLink::logInput(bool inputEnded)
+void SerialLink::MSComm1OnComm(bool inputEnded)
 {
     const QTime time = m_clock();
     QString text = m_decoder.decode(MSComm1.input());
@@ -100,11 +95,8 @@ void SerialLink::onInputPaused()
 {
     // A lead byte that waited for its trail after a cut, and the line went quiet instead: it
     // shows as noise in an entry of its own rather than not at all.
-    const QString rest = m_decoder.flush();
-    if (rest.isEmpty())
-        return;
-    Rx1.append(logEntry(m_clock(), rest));
-    Q_EMIT received();
+    if (m_decoder.hasPendingLead())
+        MSComm1OnComm(true);
 }
 
 void SerialLink::onDeviceLost(const QString &reason)

@@ -42,8 +42,8 @@ Q_SIGNALS:
     void lineLost(const QString &message);
 
 private:
-    void MSComm1OnComm();
-    void logInput(bool inputEnded);
+    // The receive handler: logs what is waiting as one entry.
+    void MSComm1OnComm(bool inputEnded);
     void onInputPaused();
     void onDeviceLost(const QString &reason);
 

@@ -18,6 +18,8 @@ public:
     // The stream paused: a lead byte still waiting for its trail will get none and is taken for
     // noise, one U+FFFD; otherwise nothing.
     QString flush();
+    // Whether a lead byte waits for its trail.
+    bool hasPendingLead() const { return m_pendingLead != 0; }
 
 private:
     uchar m_pendingLead = 0;
