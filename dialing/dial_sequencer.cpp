@@ -16,7 +16,7 @@ DialSequencer::DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberFie
 {
     Timer1.setObjectName(u"Timer1"_s);
     Timer11.setObjectName(u"Timer11"_s);
-    // Dialling may follow the second marker by one watch period and no more.
+    // A coarse timer may slip by 5 % of its period, 100 ms of the status poll's.
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &DialSequencer::Timer1Timer);
     connect(&Timer11, &GridTimer::timeout, this, &DialSequencer::Timer11Timer);

@@ -6,6 +6,7 @@ GridTimer::GridTimer(QObject *parent)
     : QObject(parent)
 {
     m_next.setSingleShot(true);
+    // Dialling may follow the second marker by one period and no more; a coarse timer may slip.
     m_next.setTimerType(Qt::PreciseTimer);
     connect(&m_next, &QTimer::timeout, this, &GridTimer::tick);
 }

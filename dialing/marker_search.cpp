@@ -19,14 +19,19 @@ qsizetype MarkerSearch::readFrom(qsizetype size) const
 {
     if (size < m_searched)
         return 0;
-    // An occurrence that is not wholly inside the part already searched ends in the part appended
-    // since, so it starts at most one character short of the marker before it.
     qsizetype from = m_searched;
     for (const Marker &marker : m_markers) {
         if (!marker.found)
-            from = std::min(from, std::max(m_searched - marker.text.size() + 1, qsizetype(0)));
+            from = std::min(from, searchFrom(marker));
     }
     return from;
+}
+
+qsizetype MarkerSearch::searchFrom(const Marker &marker) const
+{
+    // An occurrence that is not wholly inside the part already searched ends in the part appended
+    // since, so it starts at most one character short of the marker before it.
+    return std::max(m_searched - marker.text.size() + 1, qsizetype(0));
 }
 
 bool MarkerSearch::foundAllIn(qsizetype size, QStringView tail)
@@ -37,8 +42,9 @@ bool MarkerSearch::foundAllIn(qsizetype size, QStringView tail)
     bool all = true;
     for (Marker &marker : m_markers) {
         if (!marker.found) {
-            const qsizetype from = std::max(m_searched - marker.text.size() + 1, qsizetype(0));
-            marker.found = tail.indexOf(marker.text, std::max(from - tailStart, qsizetype(0))) >= 0;
+            marker.found
+                = tail.indexOf(marker.text, std::max(searchFrom(marker) - tailStart, qsizetype(0)))
+                >= 0;
         }
         all = all && marker.found;
     }

@@ -33,6 +33,9 @@ private:
         bool found = false;
     };
 
+    // Where an occurrence of `marker` not wholly inside the part already searched can start.
+    qsizetype searchFrom(const Marker &marker) const;
+
     QList<Marker> m_markers;
     // How much of the text the last search covered.
     qsizetype m_searched = 0;
