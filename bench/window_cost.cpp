@@ -20,6 +20,7 @@
 #include "dial_sequencer.h"
 #include "port_folder.h"
 #include "process_cost.h"
+#include "processes.h"
 #include "pty_device.h"
 #include "reference_windows.h"
 #include "x11_images.h"
@@ -397,15 +398,11 @@ QHash<QString, std::pair<QString, long>> threadSwitches()
 {
     QHash<QString, std::pair<QString, long>> threads;
     const QDir tasks(u"/proc/self/task"_s);
+    // A thread's id names it in /proc as a process id does.
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + u"/comm"_s));
-        const QString name
-            = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : tid;
-        const QString status = tasks.filePath(tid + u"/status"_s);
-        threads.insert(tid,
-                       {name,
-                        long(statusField(status, "voluntary_ctxt_switches")
-                             + statusField(status, "nonvoluntary_ctxt_switches"))});
+        const QString name = Processes::name(tid.toLongLong());
+        threads.insert(
+            tid, {name.isEmpty() ? tid : name, long(Processes::contextSwitches(tid.toLongLong()))});
     }
     return threads;
 }
