@@ -9,9 +9,9 @@
 
 // Makes the bytes that come back to back one arrival, the way a person reading the line would
 // count them: a burst ends once the line has been quiet for kQuiet, long enough to join a UART's
-// FIFO pieces and a USB adapter's packets 16 ms apart, or kCap after its first byte while the
-// line stays busy, so that a device that never pauses still shows steadily. Nothing runs while
-// the line is silent.
+// FIFO pieces and a USB adapter's packets 16 ms apart, or at the first read kCap or more after its
+// first byte while the line stays busy, so that a device that never pauses still shows steadily.
+// Nothing runs while the line is silent.
 class BurstTimer : public QObject
 {
     Q_OBJECT
@@ -30,10 +30,12 @@ public:
 
 Q_SIGNALS:
     // The burst is over; `quiet` when the line went quiet after it, false when the cap cut it
-    // while the line was still busy. A burst that follows a cut may end quiet without a byte.
+    // while the line was still busy, from within the read. A burst that follows a cut may end
+    // quiet without a byte.
     void ended(bool quiet);
 
 private:
+    void startBurst();
     void onTimeout();
     // Arms the timer for `due`, both counted from the burst's first byte.
     void armFor(std::chrono::nanoseconds due, std::chrono::nanoseconds now);
