@@ -2,6 +2,7 @@
 
 #include "comm_port.h"
 #include "failure.h"
+#include "log_entry.h"
 #include "log_pane.h"
 #include "shift_jis.h"
 
@@ -50,9 +51,7 @@ private:
     LogPane &Rx1;
     LogPane &Tx1;
     FieldText m_portField;
-    Clock m_clock = [] {
-        return QTime::currentTime();
-    };
+    Clock m_clock = StampClock();
     CommPort MSComm1;
     ShiftJis::Decoder m_decoder;
 };

@@ -40,6 +40,36 @@ private Q_SLOTS:
     }
 
     void emptyText() { QCOMPARE(logEntry(QTime(10, 15, 3), {}), u"(10:15:03) "_s); }
+
+    // Stamps are local time to the second, and follow a change of time zone within a second.
+    void stampClockShowsLocalTime()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        StampClock clock;
+        const auto showsZone = [&](const char *tz, int hoursAhead) {
+            qputenv("TZ", tz);
+            // Read around the stamp, so that a second's turning in between is seen and retried.
+            return QTest::qWaitFor(
+                [&] {
+                    const QDateTime before = QDateTime::currentDateTimeUtc();
+                    const QTime stamp = clock();
+                    const QDateTime after = QDateTime::currentDateTimeUtc();
+                    return before.toSecsSinceEpoch() == after.toSecsSinceEpoch()
+                        && stamp
+                        == before.addSecs(hoursAhead * 3600).time().addMSecs(-before.time().msec());
+                },
+                1500);
+        };
+        const bool tokyo = showsZone("JST-9", 9);
+        const bool newYork = showsZone("EST5", -5);
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        QVERIFY(tokyo);
+        QVERIFY(newYork);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLogEntry)
