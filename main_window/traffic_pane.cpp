@@ -397,15 +397,29 @@ void TrafficPane::updateScrollRange(bool keepTheEnd)
         bar->setValue(bar->maximum());
 }
 
+const QFont &TrafficPane::textFont() const
+{
+    const int dpi = viewport()->logicalDpiY();
+    if (m_textFontDpi != dpi) {
+        QFont text(font(), viewport());
+        // Device text is Latin and Japanese, which need no shaping; without it a line costs a
+        // table lookup a character to lay out instead of a pass through the shaper.
+        text.setStyleStrategy(QFont::StyleStrategy(text.styleStrategy() | QFont::PreferNoShaping));
+        m_textFont = text;
+        m_textFontDpi = dpi;
+    }
+    return m_textFont;
+}
+
 int TrafficPane::lineHeight() const
 {
-    return std::max(1, QFontMetrics(font(), viewport()).lineSpacing());
+    return std::max(1, QFontMetrics(textFont()).lineSpacing());
 }
 
 void TrafficPane::layOut(QTextLayout &layout, qsizetype line) const
 {
     layout.setText(shownLine(line));
-    layout.setFont(font());
+    layout.setFont(textFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(kTabStop);
@@ -429,7 +443,7 @@ const QTextLayout &TrafficPane::layoutOf(qsizetype line) const
     const qsizetype end = m_log.lineEnd(line);
     if (const CachedLayout *cached = m_layouts.object(line); cached && cached->end == end)
         return cached->layout;
-    auto *cached = new CachedLayout {end, QTextLayout(QString(), font(), viewport())};
+    auto *cached = new CachedLayout {end, QTextLayout(QString(), textFont())};
     // A line is shaped once: without its glyphs kept, each repaint would shape it again.
     cached->layout.setCacheEnabled(true);
     layOut(cached->layout, line);
@@ -749,6 +763,7 @@ void TrafficPane::changeEvent(QEvent *event)
     // Another font wraps the lines anew too.
     if (event->type() == QEvent::FontChange) {
         const bool follow = followsEnd();
+        m_textFontDpi = 0;
         m_layouts.clear();
         updateScrollRange(follow);
     }

@@ -95,6 +95,9 @@ private:
     // The first line of the most lines, ending with `bottom`, that fit in `lineRows` rows; at least
     // `bottom` itself.
     qsizetype topShowing(qsizetype bottom, int lineRows) const;
+    // The pane's font as its lines are laid out in, at the view's resolution. Kept, so that its
+    // font engines are looked up once rather than for each line.
+    const QFont &textFont() const;
     int lineHeight() const;
     // The first line drawn, and where its top is drawn.
     struct Origin
@@ -114,6 +117,9 @@ private:
     };
 
     LogText m_log;
+    mutable QFont m_textFont;
+    // The resolution m_textFont is for; none when the pane's font changed since.
+    mutable int m_textFontDpi = 0;
     // Enough for the lines on screen and those the scroll range is measured by, a few times over:
     // 512 short lines, or 57 of the longest (512 characters, each 64 more count as another line).
     static constexpr qsizetype kCostChars = 64;
