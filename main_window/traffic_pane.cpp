@@ -397,29 +397,28 @@ void TrafficPane::updateScrollRange(bool keepTheEnd)
         bar->setValue(bar->maximum());
 }
 
-const QFont &TrafficPane::textFont() const
+const TrafficPane::TextFont &TrafficPane::textFont() const
 {
     const int dpi = viewport()->logicalDpiY();
-    if (m_textFontDpi != dpi) {
-        QFont text(font(), viewport());
+    if (m_textFont.dpi != dpi) {
+        QFont font(this->font(), viewport());
         // Device text is Latin and Japanese, which need no shaping; without it a line costs a
         // table lookup a character to lay out instead of a pass through the shaper.
-        text.setStyleStrategy(QFont::StyleStrategy(text.styleStrategy() | QFont::PreferNoShaping));
-        m_textFont = text;
-        m_textFontDpi = dpi;
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+        m_textFont = {font, std::max(1, QFontMetrics(font).lineSpacing()), dpi};
     }
     return m_textFont;
 }
 
 int TrafficPane::lineHeight() const
 {
-    return std::max(1, QFontMetrics(textFont()).lineSpacing());
+    return textFont().lineHeight;
 }
 
 void TrafficPane::layOut(QTextLayout &layout, qsizetype line) const
 {
     layout.setText(shownLine(line));
-    layout.setFont(textFont());
+    layout.setFont(textFont().font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(kTabStop);
@@ -443,7 +442,7 @@ const QTextLayout &TrafficPane::layoutOf(qsizetype line) const
     const qsizetype end = m_log.lineEnd(line);
     if (const CachedLayout *cached = m_layouts.object(line); cached && cached->end == end)
         return cached->layout;
-    auto *cached = new CachedLayout {end, QTextLayout(QString(), textFont())};
+    auto *cached = new CachedLayout {end, QTextLayout(QString(), textFont().font)};
     // A line is shaped once: without its glyphs kept, each repaint would shape it again.
     cached->layout.setCacheEnabled(true);
     layOut(cached->layout, line);
@@ -763,7 +762,7 @@ void TrafficPane::changeEvent(QEvent *event)
     // Another font wraps the lines anew too.
     if (event->type() == QEvent::FontChange) {
         const bool follow = followsEnd();
-        m_textFontDpi = 0;
+        m_textFont.dpi = 0;
         m_layouts.clear();
         updateScrollRange(follow);
     }

@@ -95,9 +95,16 @@ private:
     // The first line of the most lines, ending with `bottom`, that fit in `lineRows` rows; at least
     // `bottom` itself.
     qsizetype topShowing(qsizetype bottom, int lineRows) const;
-    // The pane's font as its lines are laid out in, at the view's resolution. Kept, so that its
-    // font engines are looked up once rather than for each line.
-    const QFont &textFont() const;
+    // The pane's font at the view's resolution, as its lines are laid out in, and the height of a
+    // row in it. Kept, so that its font engines are looked up once rather than for each line.
+    struct TextFont
+    {
+        QFont font;
+        int lineHeight = 1;
+        // None when the pane's font changed since.
+        int dpi = 0;
+    };
+    const TextFont &textFont() const;
     int lineHeight() const;
     // The first line drawn, and where its top is drawn.
     struct Origin
@@ -117,9 +124,7 @@ private:
     };
 
     LogText m_log;
-    mutable QFont m_textFont;
-    // The resolution m_textFont is for; none when the pane's font changed since.
-    mutable int m_textFontDpi = 0;
+    mutable TextFont m_textFont;
     // Enough for the lines on screen and those the scroll range is measured by, a few times over:
     // 512 short lines, or 57 of the longest (512 characters, each 64 more count as another line).
     static constexpr qsizetype kCostChars = 64;
