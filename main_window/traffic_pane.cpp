@@ -373,7 +373,9 @@ void TrafficPane::updateFollowing()
         viewport()->update();
     } else if (dy != 0)
         viewport()->scroll(0, dy);
-    viewport()->update(0, lastAt, viewport()->width(), viewport()->height() - lastAt);
+    // Drawn now, not at the loop's next turn, so that the move and the new rows reach the X server
+    // together: each write to it on its own wakes the server, which then takes this core over.
+    viewport()->repaint(0, lastAt, viewport()->width(), viewport()->height() - lastAt);
     m_painted = now;
     m_paintedLines = m_log.lineCount();
 }
