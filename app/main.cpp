@@ -1,5 +1,6 @@
 #include "cid.h"
 #include "fatal_end.h"
+#include "large_buffers.h"
 #include "termination_watch.h"
 #include "x11_images.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     // -qwindowtitle from it, so it sees the program's name alone.
     if (argc > 1)
         std::fputs("korvane: コマンドライン引数は受け付けません。無視します。\n", stderr);
+    keepLargeBuffersOffTheHeap();
     preferPlainX11Images();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};

@@ -18,6 +18,7 @@
 // by getrusage, which keeps the counts of threads that have ended.
 #include "cid.h"
 #include "dial_sequencer.h"
+#include "large_buffers.h"
 #include "port_folder.h"
 #include "process_cost.h"
 #include "processes.h"
@@ -609,9 +610,11 @@ int main(int argc, char *argv[])
         device.emplace(pty, options);
     Drained drained(pty.slavePath());
 
-    // Korvane's own start-up choice; the references keep Qt's defaults.
-    if (options.variant == u"korvane"_s)
+    // Korvane's own start-up choices; the references keep Qt's and glibc's defaults.
+    if (options.variant == u"korvane"_s) {
+        keepLargeBuffersOffTheHeap();
         preferPlainX11Images();
+    }
     QApplication app(argc, argv);
     QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
     Subject subject(options.variant, pty.slavePath());
