@@ -1,8 +1,7 @@
 #include "cid.h"
 #include "fatal_end.h"
-#include "large_buffers.h"
+#include "start_up_choices.h"
 #include "termination_watch.h"
-#include "x11_images.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -17,8 +16,7 @@ int main(int argc, char *argv[])
     // -qwindowtitle from it, so it sees the program's name alone.
     if (argc > 1)
         std::fputs("korvane: コマンドライン引数は受け付けません。無視します。\n", stderr);
-    keepLargeBuffersOffTheHeap();
-    preferPlainX11Images();
+    makeStartUpChoices();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

@@ -18,13 +18,12 @@
 // by getrusage, which keeps the counts of threads that have ended.
 #include "cid.h"
 #include "dial_sequencer.h"
-#include "large_buffers.h"
 #include "port_folder.h"
 #include "process_cost.h"
 #include "processes.h"
 #include "pty_device.h"
 #include "reference_windows.h"
-#include "x11_images.h"
+#include "start_up_choices.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -611,10 +610,8 @@ int main(int argc, char *argv[])
     Drained drained(pty.slavePath());
 
     // Korvane's own start-up choices; the references keep Qt's and glibc's defaults.
-    if (options.variant == u"korvane"_s) {
-        keepLargeBuffersOffTheHeap();
-        preferPlainX11Images();
-    }
+    if (options.variant == u"korvane"_s)
+        makeStartUpChoices();
     QApplication app(argc, argv);
     QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
     Subject subject(options.variant, pty.slavePath());
