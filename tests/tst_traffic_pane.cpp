@@ -595,7 +595,8 @@ private Q_SLOTS:
     }
 
     // Following the end moves what is on screen up and draws only what arrived: the picture on
-    // screen is the one a whole repaint draws, entry after entry.
+    // screen is the one a whole repaint draws, and the end is where a pane given all the entries
+    // at once shows it, entry after entry.
     void followingDrawsWhatARepaintDraws_data()
     {
         QTest::addColumn<QStringList>("entries");
@@ -608,6 +609,9 @@ private Q_SLOTS:
         QTest::newRow("an entry without its line end")
             << QStringList {u"(10:15:03) ST"_s, u"ATUS\r\n"_s, u"(10:15:04) RI"_s, u"NG\r\n"_s}
                 + QStringList(8, u"(10:15:05) DIAL:OFF\r\n"_s);
+        QTest::newRow("a line that grows until it wraps")
+            << QStringList {u"(10:15:03) RING:OFF\r\n"_s.repeated(6), u"(10:15:04) "_s}
+                + QStringList(12, endlessLine(9)) + QStringList {u"\r\nOK\r\n"_s};
     }
     void followingDrawsWhatARepaintDraws()
     {
@@ -621,12 +625,22 @@ private Q_SLOTS:
         const auto onScreen = [&pane] {
             return pane.screen()->grabWindow(pane.winId()).toImage();
         };
-        for (const QString &entry : std::as_const(entries)) {
-            pane.append(entry);
+        for (qsizetype arrived = 1; arrived <= entries.size(); ++arrived) {
+            pane.append(entries[arrived - 1]);
             waitForTheFrame();
             const QImage moved = onScreen();
             pane.viewport()->repaint();
             QCOMPARE(moved, onScreen());
+
+            TrafficPane whole;
+            whole.resize(200, 100);
+            for (const QString &entry : entries.first(arrived))
+                whole.append(entry);
+            whole.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&whole));
+            waitForTheFrame();
+            QCOMPARE(pane.verticalScrollBar()->maximum(), whole.verticalScrollBar()->maximum());
+            QCOMPARE(pane.characterRect(pane.size() - 1), whole.characterRect(whole.size() - 1));
         }
         QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
         QVERIFY(pane.verticalScrollBar()->maximum() > 0);
