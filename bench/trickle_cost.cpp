@@ -1,6 +1,6 @@
 // What a device that trickles costs: one byte every millisecond, as a slow device or a USB
-// adapter flushing each byte sends, for a stretch of seconds. The process's CPU time, all
-// threads, and the event loop's wake-ups, for the window polling such a device, and for a bare
+// adapter flushing each byte sends, for a stretch of seconds. The process's CPU time and
+// wake-ups, all threads, for the window polling such a device, and for a bare
 // QSerialPort that reads each arrival and drops it, the floor of being woken by every byte. The
 // device writes from a child process, so that its own cost is not counted.
 // Usage: trickle_cost [SECONDS], 10 by default. Prints "name value" lines.
@@ -10,9 +10,7 @@
 #include "process_cost.h"
 #include "pty_device.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSerialPort>
 #include <QTextStream>
@@ -22,7 +20,6 @@
 
 #include <csignal>
 #include <ctime>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,12 +37,7 @@ constexpr char kText[] = "STATUS RING:ON DIAL:OFF\r\n";
     timespec next {};
     ::clock_gettime(CLOCK_MONOTONIC, &next);
     for (size_t i = 0;; ++i) {
-        next.tv_nsec += 1'000'000;
-        if (next.tv_nsec >= 1'000'000'000) {
-            next.tv_nsec -= 1'000'000'000;
-            ++next.tv_sec;
-        }
-        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        sleepUntilNext(next, 1'000'000);
         if (::write(descriptor, &kText[i % (sizeof kText - 1)], 1) < 0 && errno != EAGAIN)
             ::_exit(0);
     }
@@ -61,26 +53,18 @@ void report(const QString &name, int seconds, PtyDevice &device, const std::func
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     loop.exec();
 
-    int wakeUps = 0;
-    const auto counting
-        = QObject::connect(QAbstractEventDispatcher::instance(),
-                           &QAbstractEventDispatcher::aboutToBlock, [&] { ++wakeUps; });
-    const double cpuBefore = cpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
+    const ProcessSpan span;
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
-    QObject::disconnect(counting);
+    const ProcessSpan::Cost cost = span.cost();
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 
     QTextStream out(stdout);
-    out << name << "_seconds " << wall << Qt::endl;
-    out << name << "_cpu_ms " << cpu * 1000 << Qt::endl;
-    out << name << "_core_percent " << cpu / wall * 100 << Qt::endl;
-    out << name << "_wakeups_per_s " << wakeUps / wall << Qt::endl;
+    out << name << "_seconds " << cost.seconds << Qt::endl;
+    out << name << "_cpu_ms " << cost.cpuSeconds * 1000 << Qt::endl;
+    out << name << "_core_percent " << cost.corePercent() << Qt::endl;
+    out << name << "_wakeups_per_s " << cost.wakeUpsPerSecond() << Qt::endl;
 }
 
 } // namespace

@@ -52,7 +52,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,12 +269,7 @@ private:
             ::clock_gettime(CLOCK_MONOTONIC, &next);
             for (qsizetype sent = 0;; sent = (sent + piece) % (text.size() - piece)) {
                 writeAll(QByteArrayView(text).sliced(sent, piece));
-                next.tv_nsec += periodNs;
-                while (next.tv_nsec >= 1'000'000'000) {
-                    next.tv_nsec -= 1'000'000'000;
-                    ++next.tv_sec;
-                }
-                ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+                sleepUntilNext(next, periodNs);
             }
         }
     };
@@ -364,15 +358,6 @@ void waitForDevice(DeviceProcess &device, char message)
             loop.quit();
     });
     loop.exec();
-}
-
-// The process's context switches, voluntary (a thread blocked: waiting to be woken) and not (a
-// thread was preempted), over every thread, those that ended included.
-std::pair<long, long> contextSwitches()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 // A figure of /proc/self/status or of a thread's status file, in its own unit.
@@ -468,11 +453,8 @@ void measureCost(int seconds)
 {
     // The threads are looked at inside the span the process's count covers, so that what is
     // left over for threads that ended is never below nought.
-    const auto [voluntaryBefore, involuntaryBefore] = contextSwitches();
+    const ProcessSpan span;
     const auto threadsBefore = threadSwitches();
-    const double cpuBefore = cpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
     int loopWakeUps = 0;
     const auto counting
         = QObject::connect(QAbstractEventDispatcher::instance(),
@@ -480,13 +462,10 @@ void measureCost(int seconds)
     TimerTally tally;
     wait(seconds * 1000);
     QObject::disconnect(counting);
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
     const auto threadsAfter = threadSwitches();
-    const auto [voluntaryAfter, involuntaryAfter] = contextSwitches();
-    const long voluntary = voluntaryAfter - voluntaryBefore;
-    const long involuntary = involuntaryAfter - involuntaryBefore;
-    const long switches = voluntary + involuntary;
+    const ProcessSpan::Cost cost = span.cost();
+    const double wall = cost.seconds;
+    const long switches = cost.voluntary + cost.involuntary;
 
     // Per thread name, over the threads alive at the end; what is left over belonged to threads
     // that ended meanwhile.
@@ -503,11 +482,11 @@ void measureCost(int seconds)
     perThread << u"ended=%1"_s.arg(double(switches - counted) / wall, 0, 'f', 2);
 
     print("seconds", wall);
-    print("cpu_ms", cpu * 1000);
-    print("core_percent", cpu / wall * 100);
-    print("wakeups_per_s", double(switches) / wall);
-    print("voluntary_per_s", double(voluntary) / wall);
-    print("involuntary_per_s", double(involuntary) / wall);
+    print("cpu_ms", cost.cpuSeconds * 1000);
+    print("core_percent", cost.corePercent());
+    print("wakeups_per_s", cost.wakeUpsPerSecond());
+    print("voluntary_per_s", double(cost.voluntary) / wall);
+    print("involuntary_per_s", double(cost.involuntary) / wall);
     print("loop_wakeups_per_s", double(loopWakeUps) / wall);
     print("threads", perThread.join(u','));
     print("timers", tally.summary());
