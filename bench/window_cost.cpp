@@ -3,7 +3,10 @@
 // reference window (bench/reference_windows.h) on the same port, each in a process of its own so
 // that one's memory never counts against another.
 //
-// Usage: window_cost --variant=korvane|plain|floor|timers --measure=MEASURE [--option=value...]
+// Usage: window_cost --variant=korvane|hidden|plain|floor|timers --measure=MEASURE
+//                     [--option=value...]
+//   hidden is Korvane's window shown, which lays it out, and hidden again: all its work but
+//   drawing it.
 //   idle    --state=closed|polling|call --seconds=30: the window idle with the port closed,
 //           polling a silent device (after 100 polls, quickened), or dialled with the device
 //           silent; CPU and wake-ups.
@@ -112,7 +115,7 @@ std::optional<Options> parse(const QStringList &arguments)
             return std::nullopt;
         (*field)(argument.sliced(equals + 1));
     }
-    const QStringList variants = {u"korvane"_s, u"plain"_s, u"floor"_s, u"timers"_s};
+    const QStringList variants = {u"korvane"_s, u"hidden"_s, u"plain"_s, u"floor"_s, u"timers"_s};
     const QStringList measures = {u"idle"_s, u"stream"_s, u"chars"_s, u"polls"_s};
     if (!variants.contains(options.variant) || !measures.contains(options.measure)
         || (options.variant == u"timers"_s && options.measure != u"idle"_s) || options.piece < 1
@@ -285,7 +288,7 @@ class Subject
 public:
     Subject(const QString &variant, const QString &portPath)
     {
-        if (variant == u"korvane"_s) {
+        if (variant == u"korvane"_s || variant == u"hidden"_s) {
             auto *window = new CID;
             window->findChild<QLineEdit *>(u"Tx1Port"_s)->setText(u"3"_s);
             m_dial = [window] {
@@ -312,6 +315,8 @@ public:
             m_window.reset(window);
         }
         m_window->show();
+        if (variant == u"hidden"_s)
+            m_window->hide();
     }
 
     void dial() { m_dial(); }
@@ -568,7 +573,7 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     const std::optional<Options> parsed = parse(arguments);
     if (!parsed) {
-        std::fputs("usage: window_cost --variant=korvane|plain|floor|timers "
+        std::fputs("usage: window_cost --variant=korvane|hidden|plain|floor|timers "
                    "--measure=idle|stream|chars|polls [--state=closed|polling|call] "
                    "[--seconds=N] [--piece=N] [--line=N] [--fill-mb=N] [--ingest-mb=N] "
                    "[--polls=N]\n",
@@ -589,7 +594,7 @@ int main(int argc, char *argv[])
     Drained drained(pty.slavePath());
 
     // Korvane's own start-up choices; the references keep Qt's and glibc's defaults.
-    if (options.variant == u"korvane"_s)
+    if (options.variant == u"korvane"_s || options.variant == u"hidden"_s)
         makeStartUpChoices();
     QApplication app(argc, argv);
     QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
