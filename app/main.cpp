@@ -7,6 +7,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -16,10 +17,9 @@ int main(int argc, char *argv[])
     // -qwindowtitle from it, so it sees the program's name alone.
     if (argc > 1)
         std::fputs("korvane: コマンドライン引数は受け付けません。無視します。\n", stderr);
-    makeStartUpChoices();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
+    const std::unique_ptr<QApplication> app = makeApplication(qtArgc, qtArgv);
     QApplication::setApplicationName(u"Korvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     QApplication::setWindowIcon(CID::icon());
@@ -28,12 +28,12 @@ int main(int argc, char *argv[])
 
     CID window;
     // Being told to end closes the window, so a call that is up is hung up first.
-    TerminationWatch termination(app);
+    TerminationWatch termination(*app);
     QObject::connect(&termination, &TerminationWatch::terminationRequested, &window, &CID::close);
 
     window.show();
     // The port opens only from the event loop. Installed last, the exit handler runs first
     // when Qt calls exit().
     FatalEnd::hangUpFirst();
-    return app.exec();
+    return QApplication::exec();
 }

@@ -3,8 +3,11 @@
 #include "large_buffers.h"
 #include "x11_images.h"
 
-void makeStartUpChoices()
+std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
 {
     keepLargeBuffersOffTheHeap();
     preferPlainX11Images();
+    auto application = std::make_unique<QApplication>(argc, argv);
+    makeRoomForRepaints();
+    return application;
 }

@@ -1,7 +1,24 @@
 #include "x11_images.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QtGlobal>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#endif
+
+#include <sys/socket.h>
+
+namespace {
+
+// Four times the whole window at 144 DPI (699 × 321 pixels of 4 bytes), rounded up: the socket
+// takes more while at most a quarter of its buffer is queued.
+constexpr int kSendBuffer = 4 * 1024 * 1024;
+
+} // namespace
 
 void preferPlainX11Images()
 {
@@ -12,4 +29,27 @@ void preferPlainX11Images()
     // memory anyway, so there this changes nothing.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
+}
+
+void makeRoomForRepaints()
+{
+#if QT_CONFIG(xcb)
+    const auto *x11
+        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection())
+        makeRoomForRepaints(xcb_get_file_descriptor(x11->connection()));
+#endif
+}
+
+bool makeRoomForRepaints(int socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || address.ss_family != AF_UNIX) {
+        return false;
+    }
+    // The kernel caps the size at what the system allows; a smaller buffer still holds more.
+    const int size = kSendBuffer;
+    return ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
 }

@@ -593,10 +593,12 @@ int main(int argc, char *argv[])
         device.emplace(pty, options);
     Drained drained(pty.slavePath());
 
-    // Korvane's own start-up choices; the references keep Qt's and glibc's defaults.
-    if (options.variant == u"korvane"_s || options.variant == u"hidden"_s)
-        makeStartUpChoices();
-    QApplication app(argc, argv);
+    // Korvane's application made as Korvane makes it; the references keep Qt's and glibc's
+    // defaults.
+    const std::unique_ptr<QApplication> app
+        = options.variant == u"korvane"_s || options.variant == u"hidden"_s
+        ? makeApplication(argc, argv)
+        : std::make_unique<QApplication>(argc, argv);
     QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
     Subject subject(options.variant, pty.slavePath());
     wait(kSettleMs);
