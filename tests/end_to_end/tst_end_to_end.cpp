@@ -4,6 +4,7 @@
 #include "processes.h"
 #include "pty_device.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -14,8 +15,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <poll.h>
@@ -70,6 +74,45 @@ QList<unsigned long> pixels(Display *display, Window window, QRect area)
     }
     XDestroyImage(image);
     return result;
+}
+
+// The send buffer of a Unix domain socket, -1 for anything else.
+int unixSendBuffer(int socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    int size = -1;
+    socklen_t sizeLength = sizeof size;
+    if (::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || address.ss_family != AF_UNIX
+        || ::getsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, &sizeLength) != 0) {
+        return -1;
+    }
+    return size;
+}
+
+// The send buffers of another process's Unix domain sockets, looked at through copies of its
+// descriptors (a child of this process may be looked at so).
+QList<int> unixSendBuffers(qint64 pid)
+{
+    QList<int> sizes;
+    // Called by number: Debian 12's C library declares these two without C linkage for C++.
+    const int process = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (process < 0)
+        return sizes;
+    const QDir descriptors(u"/proc/%1/fd"_s.arg(pid));
+    for (const QString &name : descriptors.entryList(QDir::Files | QDir::System)) {
+        if (!QFile::symLinkTarget(descriptors.filePath(name)).contains(u"socket:"_s))
+            continue;
+        const int copy = int(::syscall(SYS_pidfd_getfd, process, name.toInt(), 0));
+        if (copy < 0)
+            continue;
+        if (const int size = unixSendBuffer(copy); size >= 0)
+            sizes.append(size);
+        ::close(copy);
+    }
+    ::close(process);
+    return sizes;
 }
 
 // Korvane running on the test's X server, seen through its window.
@@ -477,6 +520,29 @@ private Q_SLOTS:
         QCOMPARE(hints[0], 0x3L); // functions and decorations are given
         QCOMPARE(hints[1], 0x24L); // move, close
         QCOMPARE(hints[2], 0x1aL); // border, title, window menu
+    }
+
+    // The connection to the X server has room for whole repaints: a send buffer as large as the
+    // system allows, up to 4 MiB (doubled by the kernel), where any other socket has the default.
+    void connectionHasRoomForRepaints()
+    {
+        QFile limit(u"/proc/sys/net/core/wmem_max"_s);
+        if (!limit.open(QIODevice::ReadOnly))
+            QSKIP("the system's limit on send buffers is not readable");
+        const int asked = 2 * std::min(limit.readAll().trimmed().toInt(), 4 * 1024 * 1024);
+        int pair[2] = {-1, -1};
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const int standard = unixSendBuffer(pair[0]);
+        ::close(pair[0]);
+        ::close(pair[1]);
+        if (asked <= standard)
+            QSKIP("the system allows no send buffer larger than the default");
+
+        Korvane korvane(m_display);
+        QVERIFY(korvane.hasWindow());
+        const QList<int> sizes = unixSendBuffers(korvane.pid());
+        QVERIFY2(!sizes.isEmpty(), "no socket of Korvane's could be looked at");
+        QCOMPARE(sizes.count(asked), 1);
     }
 
     // Qt's own options never reach it: the title and the style stay Korvane's, and a style sheet
