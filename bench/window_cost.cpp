@@ -75,6 +75,12 @@ constexpr char kDialled = 'd';
 constexpr char kGo = 'g';
 constexpr char kWritten = 'w';
 
+// Korvane's own window, shown or hidden, rather than a reference window.
+bool isKorvanes(const QString &variant)
+{
+    return variant == u"korvane"_s || variant == u"hidden"_s;
+}
+
 struct Options
 {
     QString variant;
@@ -288,7 +294,7 @@ class Subject
 public:
     Subject(const QString &variant, const QString &portPath)
     {
-        if (variant == u"korvane"_s || variant == u"hidden"_s) {
+        if (isKorvanes(variant)) {
             auto *window = new CID;
             window->findChild<QLineEdit *>(u"Tx1Port"_s)->setText(u"3"_s);
             m_dial = [window] {
@@ -595,8 +601,7 @@ int main(int argc, char *argv[])
 
     // Korvane's application made as Korvane makes it; the references keep Qt's and glibc's
     // defaults.
-    const std::unique_ptr<QApplication> app
-        = options.variant == u"korvane"_s || options.variant == u"hidden"_s
+    const std::unique_ptr<QApplication> app = isKorvanes(options.variant)
         ? makeApplication(argc, argv)
         : std::make_unique<QApplication>(argc, argv);
     QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
