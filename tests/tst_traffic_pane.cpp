@@ -309,7 +309,8 @@ private Q_SLOTS:
     }
 
     // However many entries arrive, what the user sees is redrawn at most once a frame, and the
-    // logged text is up to date at once.
+    // logged text is up to date at once. The first entry after a quiet spell is drawn before
+    // append returns, without waiting for the loop.
     void appendsAreDrawnOnceAFrame()
     {
         TrafficPane pane;
@@ -327,6 +328,8 @@ private Q_SLOTS:
             pane.append(entry);
             logged += entry;
             QCOMPARE(pane.size(), logged.size());
+            if (i == 0)
+                QCOMPARE(paints.count, 1);
             QCoreApplication::processEvents();
         }
         const qint64 frames = clock.elapsed() / TrafficPane::kFrameMs + 1;
@@ -594,21 +597,28 @@ private Q_SLOTS:
         QCOMPARE(pane.positionAt(last.center()), pane.size() - 1);
     }
 
-    // Following the end moves what is on screen up and draws only what arrived: the picture on
-    // screen is the one a whole repaint draws, and the end is where a pane given all the entries
-    // at once shows it, entry after entry.
+    // Following the end moves what is on screen up and draws only what arrived, or draws the view
+    // whole where most of it is new: the picture on screen is the one a whole repaint draws, and
+    // the end is where a pane given all the entries at once shows it, entry after entry.
     void followingDrawsWhatARepaintDraws_data()
     {
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("a line an entry")
-            << QStringList(12, u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
-        QTest::newRow("lines that wrap")
-            << QStringList(8, u"(10:15:03) "_s + endlessLine(70) + u"\r\n"_s);
-        QTest::newRow("several lines an entry")
-            << QStringList(6, u"(10:15:03) RING:OFF\r\nDIAL:OFF\r\nOK\r\n"_s);
+        // Each entry stamped with a time of its own, so that a picture left where it was or drawn
+        // over its old self cannot pass for the new one.
+        const auto timed = [](int count, const QString &text) {
+            QStringList entries;
+            for (int second = 0; second < count; ++second)
+                entries << u"(10:15:%1) "_s.arg(second, 2, 10, QChar(u'0')) + text;
+            return entries;
+        };
+        QTest::newRow("a line an entry") << timed(12, u"STATUS RING:ON DIAL:OFF\r\n"_s);
+        QTest::newRow("lines that wrap") << timed(8, endlessLine(70) + u"\r\n"_s);
+        QTest::newRow("several lines an entry") << timed(6, u"RING:OFF\r\nDIAL:OFF\r\nOK\r\n"_s);
+        QTest::newRow("most of the view an entry")
+            << timed(4, u"RING:OFF\r\nDIAL:OFF\r\nOK\r\nRING:ON\r\nDIAL:OFF\r\nOK\r\n"_s);
         QTest::newRow("an entry without its line end")
             << QStringList {u"(10:15:03) ST"_s, u"ATUS\r\n"_s, u"(10:15:04) RI"_s, u"NG\r\n"_s}
-                + QStringList(8, u"(10:15:05) DIAL:OFF\r\n"_s);
+                + timed(8, u"DIAL:OFF\r\n"_s);
         QTest::newRow("a line that grows until it wraps")
             << QStringList {u"(10:15:03) RING:OFF\r\n"_s.repeated(6), u"(10:15:04) "_s}
                 + QStringList(12, endlessLine(9)) + QStringList {u"\r\nOK\r\n"_s};
