@@ -34,8 +34,9 @@ public:
     qsizetype size() const override { return m_log.size(); }
     QString textFrom(qsizetype from) const override { return m_log.mid(from, m_log.size()); }
     QString textBetween(qsizetype from, qsizetype to) const;
-    // Costs time in proportion to the entry, whatever the pane holds. The view follows the
-    // newest entry only while it is at the bottom and nothing is selected.
+    // Costs time in proportion to the entry, whatever the pane holds; the first entry after a
+    // quiet spell also that of drawing the view, which it does before returning. The view
+    // follows the newest entry only while it is at the bottom and nothing is selected.
     void append(const QString &entry) override;
     void clear() override;
 
