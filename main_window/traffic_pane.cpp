@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 // A frame ends before a busy line's arrival is cut (see kFrameMs).
 static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < BurstTimer::kCap);
@@ -53,33 +52,6 @@ class PaneScrollBar : public QScrollBar
 public:
     using QScrollBar::QScrollBar;
 
-    // The range up to `top`, the page and, with `toEnd`, the value at the new end, as one change
-    // that asks nothing of the loop's next turn: the bar is looked at once, where it ends up.
-    // Returns whether the bar may come or go, which Qt's scroll area does at that turn.
-    bool setSpan(int top, int page, bool toEnd)
-    {
-        m_held = true;
-        // Qt's scroll area lays itself out again at the loop's next turn after every change of
-        // range, to show or hide the bar: not needed when the bar stays as it is and the value
-        // in range.
-        const bool comesOrGoes = (maximum() > 0) != (top > 0);
-        {
-            const QSignalBlocker unseen(!comesOrGoes && value() <= top ? this : nullptr);
-            setRange(0, top);
-        }
-        setPageStep(page);
-        if (toEnd) {
-            // Following the end is not the user scrolling: Qt's scroll area would flash the bar
-            // for it, a timer of its own after every entry. The pane redraws its view itself.
-            const QSignalBlocker unflashed(this);
-            setValue(maximum());
-        }
-        m_held = false;
-        if (std::exchange(m_changed, false))
-            updateIfChanged();
-        return comesOrGoes;
-    }
-
 protected:
     void sliderChange(SliderChange change) override
     {
@@ -89,10 +61,6 @@ protected:
         }
         // A new range and the value that follows it come one after the other; only where they
         // end up counts.
-        if (m_held) {
-            m_changed = true;
-            return;
-        }
         if (m_checkPending)
             return;
         m_checkPending = true;
@@ -100,7 +68,8 @@ protected:
             this,
             [this] {
                 m_checkPending = false;
-                updateIfChanged();
+                if (look() != m_drawn)
+                    update();
             },
             Qt::QueuedConnection);
     }
@@ -129,16 +98,8 @@ private:
                 value() == minimum(), value() == maximum()};
     }
 
-    void updateIfChanged()
-    {
-        if (look() != m_drawn)
-            update();
-    }
-
     Look m_drawn;
     bool m_checkPending = false;
-    bool m_held = false;
-    bool m_changed = false;
 };
 
 // The pane as a screen reader reads it: the logged text, its control characters as their
@@ -358,16 +319,14 @@ void TrafficPane::scheduleRefresh()
 {
     if (m_refreshPending)
         return;
-    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kFrameMs;
-    // The first entry after a quiet spell shows at once, drawn before this returns rather than at
-    // the loop's next turn, which would cost a turn of the loop of its own after every arrival;
-    // those that follow it within the frame wait for the frame's end.
-    if (since >= kFrameMs) {
-        refresh();
-        return;
-    }
     m_refreshPending = true;
-    m_frame.start(int(kFrameMs - since));
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kFrameMs;
+    // The first entry after a quiet spell shows at once, in this turn of the event loop; those
+    // that follow it within the frame wait for the frame's end.
+    if (since >= kFrameMs)
+        QMetaObject::invokeMethod(this, &TrafficPane::refresh, Qt::QueuedConnection);
+    else
+        m_frame.start(int(kFrameMs - since));
 }
 
 void TrafficPane::refresh()
@@ -375,12 +334,16 @@ void TrafficPane::refresh()
     m_refreshPending = false;
     m_sinceRefresh.start();
     const bool follow = followsEnd();
-    // A bar that comes or goes changes the view's width at the loop's next turn, and the view is
-    // drawn after that, once.
-    if (updateScrollRange(follow) || !follow)
-        viewport()->update();
-    else
+    updateScrollRange();
+    if (follow) {
+        // Following the end is not the user scrolling: Qt's scroll area would flash the bar for
+        // it, a timer of its own after every entry. The view is redrawn below all the same.
+        const QSignalBlocker unflashed(verticalScrollBar());
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         updateFollowing();
+    } else {
+        viewport()->update();
+    }
     // A screen reader hears what arrived, a frame's worth at a time.
     if (QAccessible::isActive() && m_log.size() > m_announced) {
         QAccessibleTextInsertEvent inserted(
@@ -393,31 +356,26 @@ void TrafficPane::refresh()
 
 void TrafficPane::updateFollowing()
 {
-    // Drawn now, not at the loop's next turn: a turn of its own would cost about what the
-    // drawing does, and the X server gets the new picture in one piece, rather than with each
-    // write to it waking the server, which then takes this core over.
+    // The log only grows between clears, so every line before the last one painted looks as it
+    // did: the picture moves up by what arrived, and only the rows from that last line down are
+    // drawn, not the whole view once an entry.
     const Origin now = origin();
     const qsizetype last = m_paintedLines - 1;
     if (m_paintedLines == 0 || m_painted.line > now.line || last < now.line) {
-        viewport()->repaint();
+        viewport()->update();
         return;
     }
-    // The log only grows between clears, so every line before the last one painted looks as it
-    // did: the picture can move up by what arrived, and only the rows from that last line down
-    // be drawn. Qt shows a move only at the loop's next turn, though; one that keeps less than
-    // half the view saves less drawing than that turn costs.
-    const int height = viewport()->height();
     const int rowHeight = lineHeight();
     const int wasAt = m_painted.y + rowsBetween(m_painted.line, now.line) * rowHeight;
-    const int dy = now.y - wasAt;
-    if (2 * -dy > height) {
-        viewport()->repaint();
-        return;
-    }
-    if (dy != 0)
-        viewport()->scroll(0, dy);
     const int lastAt = now.y + rowsBetween(now.line, last) * rowHeight;
-    viewport()->repaint(0, lastAt, viewport()->width(), height - lastAt);
+    const int dy = now.y - wasAt;
+    if (-dy >= viewport()->height()) {
+        viewport()->update();
+    } else if (dy != 0)
+        viewport()->scroll(0, dy);
+    // Drawn now, not at the loop's next turn, so that the move and the new rows reach the X server
+    // together: each write to it on its own wakes the server, which then takes this core over.
+    viewport()->repaint(0, lastAt, viewport()->width(), viewport()->height() - lastAt);
     m_painted = now;
     m_paintedLines = m_log.lineCount();
 }
@@ -428,14 +386,17 @@ bool TrafficPane::followsEnd() const
     return bar->value() == bar->maximum() && !hasSelection();
 }
 
-bool TrafficPane::updateScrollRange(bool keepTheEnd)
+void TrafficPane::updateScrollRange(bool keepTheEnd)
 {
     // The last line at the bottom of the view, lines wrapped at its width: the view never scrolls
     // further than that.
-    const int lineRows = viewport()->height() / lineHeight();
-    return static_cast<PaneScrollBar *>(verticalScrollBar())
-        ->setSpan(clampToInt(topShowing(m_log.lineCount() - 1, lineRows)), std::max(1, lineRows),
-                  keepTheEnd);
+    const int height = viewport()->height();
+    const int lineRows = height / lineHeight();
+    QScrollBar *bar = verticalScrollBar();
+    bar->setRange(0, clampToInt(topShowing(m_log.lineCount() - 1, lineRows)));
+    bar->setPageStep(std::max(1, lineRows));
+    if (keepTheEnd)
+        bar->setValue(bar->maximum());
 }
 
 const TrafficPane::TextFont &TrafficPane::textFont() const

@@ -34,9 +34,8 @@ public:
     qsizetype size() const override { return m_log.size(); }
     QString textFrom(qsizetype from) const override { return m_log.mid(from, m_log.size()); }
     QString textBetween(qsizetype from, qsizetype to) const;
-    // Costs time in proportion to the entry, whatever the pane holds; the first entry after a
-    // quiet spell also that of drawing the view, which it does before returning. The view
-    // follows the newest entry only while it is at the bottom and nothing is selected.
+    // Costs time in proportion to the entry, whatever the pane holds. The view follows the
+    // newest entry only while it is at the bottom and nothing is selected.
     void append(const QString &entry) override;
     void clear() override;
 
@@ -85,8 +84,7 @@ private:
     void refresh();
     bool followsEnd() const;
     // `keepTheEnd`: a view that showed the end shows it still, however the lines wrap now.
-    // Returns whether the scroll bar may come or go at the loop's next turn.
-    bool updateScrollRange(bool keepTheEnd = false);
+    void updateScrollRange(bool keepTheEnd = false);
     void layOut(QTextLayout &layout, qsizetype line) const;
     // The line laid out at the view's width, kept while it stays the same.
     const QTextLayout &layoutOf(qsizetype line) const;

@@ -309,8 +309,7 @@ private Q_SLOTS:
     }
 
     // However many entries arrive, what the user sees is redrawn at most once a frame, and the
-    // logged text is up to date at once. The first entry after a quiet spell is drawn before
-    // append returns, without waiting for the loop.
+    // logged text is up to date at once.
     void appendsAreDrawnOnceAFrame()
     {
         TrafficPane pane;
@@ -328,8 +327,6 @@ private Q_SLOTS:
             pane.append(entry);
             logged += entry;
             QCOMPARE(pane.size(), logged.size());
-            if (i == 0)
-                QCOMPARE(paints.count, 1);
             QCoreApplication::processEvents();
         }
         const qint64 frames = clock.elapsed() / TrafficPane::kFrameMs + 1;
