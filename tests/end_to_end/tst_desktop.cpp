@@ -33,10 +33,12 @@ public:
         : m_kind(kind)
     {
         if (kind == X11) {
-            // Xvfb picks a free display itself and names it on the descriptor given.
+            // Xvfb picks a free display itself and names it on the descriptor given. It keeps its
+            // state when its last client leaves: a server resetting then can refuse the next test's
+            // connection.
             m_process.start(u"Xvfb"_s,
                             {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s,
-                             u"-nolisten"_s, u"tcp"_s});
+                             u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
             if (m_process.waitForReadyRead(15000))
                 m_display = u":"_s + QString::fromLatin1(m_process.readLine()).trimmed();
             return;
