@@ -4,6 +4,7 @@
 // dbus-run-session, whose session bus starts the accessibility bus on demand.
 #include "port_folder.h"
 #include "pty_device.h"
+#include "x_server.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -33,14 +35,8 @@ public:
         : m_kind(kind)
     {
         if (kind == X11) {
-            // Xvfb picks a free display itself and names it on the descriptor given. It keeps its
-            // state when its last client leaves: a server resetting then can refuse the next test's
-            // connection.
-            m_process.start(u"Xvfb"_s,
-                            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s,
-                             u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
-            if (m_process.waitForReadyRead(15000))
-                m_display = u":"_s + QString::fromLatin1(m_process.readLine()).trimmed();
+            m_xServer.emplace();
+            m_display = m_xServer->display();
             return;
         }
         // A runtime folder of its own (QTemporaryDir makes it 0700, as Wayland wants), so
@@ -89,6 +85,8 @@ public:
 private:
     Kind m_kind;
     QTemporaryDir m_runtime;
+    std::optional<XServer> m_xServer;
+    // The compositor, on Wayland.
     QProcess m_process;
     QString m_display;
 };

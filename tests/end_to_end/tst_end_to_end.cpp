@@ -3,6 +3,7 @@
 #include "port_folder.h"
 #include "processes.h"
 #include "pty_device.h"
+#include "x_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -202,41 +203,6 @@ private:
     QString m_display;
     QProcess m_process;
     QString m_window;
-};
-
-// An X server of its own on a free display.
-class XServer
-{
-public:
-    XServer()
-    {
-        // Xvfb picks a free display itself and names it on the descriptor given. It keeps its
-        // state when its last client leaves: a server resetting then can refuse the next test's
-        // connection.
-        m_process.start(u"Xvfb"_s,
-                        {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s,
-                         u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
-        if (m_process.waitForReadyRead(15000))
-            m_display = u":"_s + QString::fromLatin1(m_process.readLine()).trimmed();
-    }
-
-    ~XServer()
-    {
-        m_process.terminate();
-        m_process.waitForFinished();
-    }
-
-    QString display() const { return m_display; }
-    // The display server goes away under its clients.
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-private:
-    QProcess m_process;
-    QString m_display;
 };
 
 // Waits for `bytes` at the device, woken by its descriptor rather than a timer, so that the time

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// An X server of the test's own: Xvfb on a display it picks itself, gone with this object.
+class XServer
+{
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    // ":N", or empty when Xvfb did not start within 15 s.
+    QString display() const { return m_display; }
+    // The display server goes away under its clients.
+    void kill();
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
