@@ -90,14 +90,22 @@ private Q_SLOTS:
         QCOMPARE(ticks.size(), 1);
         QVERIFY(!rig.dialled());
 
+        // The second marker is written so that its arrival ends about half a period after a point
+        // of the first tick's grid, allowing a few milliseconds for the bytes and the quiet time's
+        // timer: a tick timed from that end would fall as far off the grid as any can, which
+        // stands out from a loaded machine's lateness.
+        constexpr qint64 period = DialSequencer::kIdleWatch.count();
+        constexpr qint64 lateness = 40;
+        constexpr qint64 writeAt = period / 2 - BurstTimer::kQuiet.count() - 5;
+        static_assert(writeAt > 0 && period / 2 > lateness + 5);
+        const qint64 phase = (clock.elapsed() - ticks[0]) % period;
+        QTest::qWait(int((period + writeAt - phase) % period));
         const qint64 secondAt = clock.elapsed();
         QVERIFY(rig.device.write("STATUS RING:ON DIAL:OFF\r\n"));
         QVERIFY(rig.device.waitForReceived("/H11\r\n/D,,,0120-000-000\r\n"));
         QCOMPARE(ticks.size(), 2);
         // On the grid the first tick was on, and no later than one period after the marker's
         // arrival ended, give or take a loaded machine's lateness.
-        constexpr qint64 period = DialSequencer::kIdleWatch.count();
-        constexpr qint64 lateness = 25;
         const qint64 sinceFirst = ticks[1] - ticks[0];
         const qint64 offGrid = std::min(sinceFirst % period, period - sinceFirst % period);
         QVERIFY2(offGrid <= lateness, qPrintable(QString::number(sinceFirst)));
