@@ -1,4 +1,5 @@
 #include "cid.h"
+#include "log_entry.h"
 #include "traffic_pane.h"
 
 #include <QAccessible>
@@ -605,7 +606,7 @@ private Q_SLOTS:
         const auto timed = [](int count, const QString &text) {
             QStringList entries;
             for (int second = 0; second < count; ++second)
-                entries << u"(10:15:%1) "_s.arg(second, 2, 10, QChar(u'0')) + text;
+                entries << logEntry(QTime(10, 15, second), text);
             return entries;
         };
         QTest::newRow("a line an entry") << timed(12, u"STATUS RING:ON DIAL:OFF\r\n"_s);
