@@ -620,6 +620,9 @@ private Q_SLOTS:
         QTest::newRow("a line that grows until it wraps")
             << QStringList {u"(10:15:03) RING:OFF\r\n"_s.repeated(6), u"(10:15:04) "_s}
                 + QStringList(12, endlessLine(9)) + QStringList {u"\r\nOK\r\n"_s};
+        QTest::newRow("a line that grows past the whole view at once")
+            << QStringList {u"(10:15:03) RING:OFF\r\n"_s.repeated(6), u"(10:15:04) "_s,
+                            endlessLine(300), endlessLine(300), u"\r\nOK\r\n"_s};
     }
     void followingDrawsWhatARepaintDraws()
     {
