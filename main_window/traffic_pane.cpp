@@ -367,15 +367,18 @@ void TrafficPane::updateFollowing()
     }
     const int rowHeight = lineHeight();
     const int wasAt = m_painted.y + rowsBetween(m_painted.line, now.line) * rowHeight;
-    const int lastAt = now.y + rowsBetween(now.line, last) * rowHeight;
     const int dy = now.y - wasAt;
-    if (-dy >= viewport()->height()) {
-        viewport()->update();
-    } else if (dy != 0)
-        viewport()->scroll(0, dy);
     // Drawn now, not at the loop's next turn, so that the move and the new rows reach the X server
     // together: each write to it on its own wakes the server, which then takes this core over.
-    viewport()->repaint(0, lastAt, viewport()->width(), viewport()->height() - lastAt);
+    if (-dy >= viewport()->height()) {
+        // Nothing of the picture stays in the view.
+        viewport()->repaint();
+    } else {
+        if (dy != 0)
+            viewport()->scroll(0, dy);
+        const int lastAt = now.y + rowsBetween(now.line, last) * rowHeight;
+        viewport()->repaint(0, lastAt, viewport()->width(), viewport()->height() - lastAt);
+    }
     m_painted = now;
     m_paintedLines = m_log.lineCount();
 }
