@@ -462,21 +462,25 @@ void print(const char *name, double value)
 // CPU and wake-ups of the whole process over `seconds` of the event loop running.
 void measureCost(int seconds)
 {
-    // The threads are looked at inside the span the process's count covers, so that what is
-    // left over for threads that ended is never below nought.
-    const ProcessSpan span;
+    // The threads are looked at inside the span the process's count of switches covers, so that
+    // what is left over for threads that ended is never below nought; but outside the span the
+    // cost is measured over, since reading their files costs the process about a millisecond a
+    // time, as much as a tenth of what a quiet window spends in the whole measure.
+    const ProcessSpan switchesSpan;
     const auto threadsBefore = threadSwitches();
     int loopWakeUps = 0;
     const auto counting
         = QObject::connect(QAbstractEventDispatcher::instance(),
                            &QAbstractEventDispatcher::aboutToBlock, [&] { ++loopWakeUps; });
     TimerTally tally;
+    const ProcessSpan span;
     wait(seconds * 1000);
+    const ProcessSpan::Cost cost = span.cost();
     QObject::disconnect(counting);
     const auto threadsAfter = threadSwitches();
-    const ProcessSpan::Cost cost = span.cost();
+    const ProcessSpan::Cost switchesCost = switchesSpan.cost();
     const double wall = cost.seconds;
-    const long switches = cost.voluntary + cost.involuntary;
+    const long switches = switchesCost.voluntary + switchesCost.involuntary;
 
     // Per thread name, over the threads alive at the end; what is left over belonged to threads
     // that ended meanwhile.
