@@ -222,6 +222,10 @@ TrafficPane::TrafficPane(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     viewport()->setCursor(Qt::IBeamCursor);
+    // The view fills its background with the painter that draws its lines: left to Qt, each
+    // repaint would make a painter of its own first just to fill it.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
     m_frame.setSingleShot(true);
     m_frame.setTimerType(Qt::CoarseTimer);
@@ -480,6 +484,7 @@ qsizetype TrafficPane::topShowing(qsizetype bottom, int lineRows) const
 void TrafficPane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    painter.fillRect(event->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
     painter.setPen(palette().color(QPalette::Text));
     const int height = viewport()->height();
     const int rowHeight = lineHeight();

@@ -595,6 +595,42 @@ private Q_SLOTS:
         QCOMPARE(pane.positionAt(last.center()), pane.size() - 1);
     }
 
+    // Beside and between the lines the view shows the palette's base, as a text view does: empty,
+    // drawn whole, and under the rows that following the end draws.
+    void theViewShowsItsBase()
+    {
+        TrafficPane pane;
+        QPalette palette = pane.palette();
+        palette.setColor(QPalette::Base, QColor(0x20, 0x60, 0x40));
+        palette.setColor(QPalette::Window, QColor(0x90, 0x10, 0x10));
+        pane.setPalette(palette);
+        pane.resize(200, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        // The column right of the short lines, top to bottom of the view, as put on screen.
+        const auto offBase = [&pane] {
+            const QImage image = pane.screen()->grabWindow(pane.winId()).toImage();
+            const QWidget *view = pane.viewport();
+            int off = 0;
+            for (int y = 0; y < view->height(); ++y) {
+                const QPoint at = view->mapTo(&pane, QPoint(view->width() - 2, y));
+                off += image.pixelColor(at) != QColor(0x20, 0x60, 0x40);
+            }
+            return off;
+        };
+        waitForTheFrame();
+        QCOMPARE(offBase(), 0);
+        pane.append(manyLines(3));
+        waitForTheFrame();
+        QCOMPARE(offBase(), 0);
+        for (int i = 0; i < 10; ++i) {
+            pane.append(u"(10:15:03) OK\r\n"_s);
+            waitForTheFrame();
+        }
+        QVERIFY(pane.verticalScrollBar()->value() > 0);
+        QCOMPARE(offBase(), 0);
+    }
+
     // Following the end moves what is on screen up and draws only what arrived, or draws the view
     // whole where most of it is new: the picture on screen is the one a whole repaint draws, and
     // the end is where a pane given all the entries at once shows it, entry after entry.
