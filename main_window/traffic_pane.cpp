@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 // A frame ends before a busy line's arrival is cut (see kFrameMs).
 static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < BurstTimer::kCap);
@@ -52,6 +53,33 @@ class PaneScrollBar : public QScrollBar
 public:
     using QScrollBar::QScrollBar;
 
+    // The range up to `top`, the page and, with `toEnd`, the value at the new end, as one change
+    // that asks nothing of the loop's next turn: the bar is looked at once, where it ends up.
+    // Returns whether the bar may come or go, which Qt's scroll area does at that turn.
+    bool setSpan(int top, int page, bool toEnd)
+    {
+        m_held = true;
+        // Qt's scroll area lays itself out again at the loop's next turn after every change of
+        // range, to show or hide the bar: not needed when the bar stays as it is and the value
+        // in range.
+        const bool comesOrGoes = (maximum() > 0) != (top > 0);
+        {
+            const QSignalBlocker unseen(!comesOrGoes && value() <= top ? this : nullptr);
+            setRange(0, top);
+        }
+        setPageStep(page);
+        if (toEnd) {
+            // Following the end is not the user scrolling: Qt's scroll area would flash the bar
+            // for it, a timer of its own after every entry. The pane redraws its view itself.
+            const QSignalBlocker unflashed(this);
+            setValue(maximum());
+        }
+        m_held = false;
+        if (std::exchange(m_changed, false))
+            updateIfChanged();
+        return comesOrGoes;
+    }
+
 protected:
     void sliderChange(SliderChange change) override
     {
@@ -61,6 +89,10 @@ protected:
         }
         // A new range and the value that follows it come one after the other; only where they
         // end up counts.
+        if (m_held) {
+            m_changed = true;
+            return;
+        }
         if (m_checkPending)
             return;
         m_checkPending = true;
@@ -68,8 +100,7 @@ protected:
             this,
             [this] {
                 m_checkPending = false;
-                if (look() != m_drawn)
-                    update();
+                updateIfChanged();
             },
             Qt::QueuedConnection);
     }
@@ -98,8 +129,16 @@ private:
                 value() == minimum(), value() == maximum()};
     }
 
+    void updateIfChanged()
+    {
+        if (look() != m_drawn)
+            update();
+    }
+
     Look m_drawn;
     bool m_checkPending = false;
+    bool m_held = false;
+    bool m_changed = false;
 };
 
 // The pane as a screen reader reads it: the logged text, its control characters as their
@@ -338,16 +377,12 @@ void TrafficPane::refresh()
     m_refreshPending = false;
     m_sinceRefresh.start();
     const bool follow = followsEnd();
-    updateScrollRange();
-    if (follow) {
-        // Following the end is not the user scrolling: Qt's scroll area would flash the bar for
-        // it, a timer of its own after every entry. The view is redrawn below all the same.
-        const QSignalBlocker unflashed(verticalScrollBar());
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-        updateFollowing();
-    } else {
+    // A bar that comes or goes changes the view's width at the loop's next turn, and the view is
+    // drawn after that, once.
+    if (updateScrollRange(follow) || !follow)
         viewport()->update();
-    }
+    else
+        updateFollowing();
     // A screen reader hears what arrived, a frame's worth at a time.
     if (QAccessible::isActive() && m_log.size() > m_announced) {
         QAccessibleTextInsertEvent inserted(
@@ -393,17 +428,14 @@ bool TrafficPane::followsEnd() const
     return bar->value() == bar->maximum() && !hasSelection();
 }
 
-void TrafficPane::updateScrollRange(bool keepTheEnd)
+bool TrafficPane::updateScrollRange(bool keepTheEnd)
 {
     // The last line at the bottom of the view, lines wrapped at its width: the view never scrolls
     // further than that.
-    const int height = viewport()->height();
-    const int lineRows = height / lineHeight();
-    QScrollBar *bar = verticalScrollBar();
-    bar->setRange(0, clampToInt(topShowing(m_log.lineCount() - 1, lineRows)));
-    bar->setPageStep(std::max(1, lineRows));
-    if (keepTheEnd)
-        bar->setValue(bar->maximum());
+    const int lineRows = viewport()->height() / lineHeight();
+    return static_cast<PaneScrollBar *>(verticalScrollBar())
+        ->setSpan(clampToInt(topShowing(m_log.lineCount() - 1, lineRows)), std::max(1, lineRows),
+                  keepTheEnd);
 }
 
 const TrafficPane::TextFont &TrafficPane::textFont() const

@@ -84,7 +84,8 @@ private:
     void refresh();
     bool followsEnd() const;
     // `keepTheEnd`: a view that showed the end shows it still, however the lines wrap now.
-    void updateScrollRange(bool keepTheEnd = false);
+    // Returns whether the scroll bar may come or go, which changes the view's width.
+    bool updateScrollRange(bool keepTheEnd);
     void layOut(QTextLayout &layout, qsizetype line) const;
     // The line laid out at the view's width, kept while it stays the same.
     const QTextLayout &layoutOf(qsizetype line) const;
