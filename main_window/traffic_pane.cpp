@@ -479,11 +479,19 @@ void TrafficPane::layOut(QTextLayout &layout, qsizetype line) const
 
 const QTextLayout &TrafficPane::layoutOf(qsizetype line) const
 {
-    // Only the last line grows; any other keeps the layout it had.
+    // Only the last line grows; one laid out once the next had begun keeps its layout, and is
+    // looked up without working out where it ends, as the lines on screen are several times a
+    // refresh.
+    const bool ended = line + 1 < m_log.lineCount();
+    CachedLayout *kept = m_layouts.object(line);
+    if (kept && kept->ended)
+        return kept->layout;
     const qsizetype end = m_log.lineEnd(line);
-    if (const CachedLayout *cached = m_layouts.object(line); cached && cached->end == end)
-        return cached->layout;
-    auto *cached = new CachedLayout {end, QTextLayout(QString(), textFont().font)};
+    if (kept && kept->end == end) {
+        kept->ended = ended;
+        return kept->layout;
+    }
+    auto *cached = new CachedLayout {end, ended, QTextLayout(QString(), textFont().font)};
     // A line is shaped once: without its glyphs kept, each repaint would shape it again.
     cached->layout.setCacheEnabled(true);
     layOut(cached->layout, line);

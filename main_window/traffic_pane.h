@@ -121,6 +121,8 @@ private:
     struct CachedLayout
     {
         qsizetype end;
+        // The line had ended, so that no more text can join it before the pane is cleared.
+        bool ended;
         QTextLayout layout;
     };
 
