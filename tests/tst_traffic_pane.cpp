@@ -595,8 +595,8 @@ private Q_SLOTS:
         QCOMPARE(pane.positionAt(last.center()), pane.size() - 1);
     }
 
-    // Beside and between the lines the view shows the palette's base, as a text view does: empty,
-    // drawn whole, and under the rows that following the end draws.
+    // Where no text is drawn the view shows the palette's base, as a text view does: empty, drawn
+    // whole, and beside the rows that following the end draws.
     void theViewShowsItsBase()
     {
         TrafficPane pane;
