@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 // A frame ends before a busy line's arrival is cut (see kFrameMs).
 static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < BurstTimer::kCap);
@@ -75,8 +74,7 @@ public:
             setValue(maximum());
         }
         m_held = false;
-        if (std::exchange(m_changed, false))
-            updateIfChanged();
+        updateIfChanged();
         return comesOrGoes;
     }
 
@@ -88,12 +86,8 @@ protected:
             return;
         }
         // A new range and the value that follows it come one after the other; only where they
-        // end up counts.
-        if (m_held) {
-            m_changed = true;
-            return;
-        }
-        if (m_checkPending)
+        // end up counts. Within setSpan, which looks at the bar itself once it is done.
+        if (m_held || m_checkPending)
             return;
         m_checkPending = true;
         QMetaObject::invokeMethod(
@@ -138,7 +132,6 @@ private:
     Look m_drawn;
     bool m_checkPending = false;
     bool m_held = false;
-    bool m_changed = false;
 };
 
 // The pane as a screen reader reads it: the logged text, its control characters as their
