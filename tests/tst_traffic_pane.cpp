@@ -111,6 +111,13 @@ QString manyLines(int count)
     return text;
 }
 
+// What was put on screen of the widget's window: the offscreen screen grabs that, not a fresh
+// rendering.
+QImage onScreen(const QWidget &widget)
+{
+    return widget.screen()->grabWindow(widget.winId()).toImage();
+}
+
 // Where the reader left the view before more arrives.
 enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom };
 
@@ -599,22 +606,23 @@ private Q_SLOTS:
     // whole, and beside the rows that following the end draws.
     void theViewShowsItsBase()
     {
+        const QColor base(0x20, 0x60, 0x40);
         TrafficPane pane;
         QPalette palette = pane.palette();
-        palette.setColor(QPalette::Base, QColor(0x20, 0x60, 0x40));
+        palette.setColor(QPalette::Base, base);
         palette.setColor(QPalette::Window, QColor(0x90, 0x10, 0x10));
         pane.setPalette(palette);
         pane.resize(200, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         // The column right of the short lines, top to bottom of the view, as put on screen.
-        const auto offBase = [&pane] {
-            const QImage image = pane.screen()->grabWindow(pane.winId()).toImage();
+        const auto offBase = [&pane, base] {
+            const QImage image = onScreen(pane);
             const QWidget *view = pane.viewport();
             int off = 0;
             for (int y = 0; y < view->height(); ++y) {
                 const QPoint at = view->mapTo(&pane, QPoint(view->width() - 2, y));
-                off += image.pixelColor(at) != QColor(0x20, 0x60, 0x40);
+                off += image.pixelColor(at) != base;
             }
             return off;
         };
@@ -668,16 +676,12 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         waitForTheFrame();
-        // The offscreen screen grabs what was put on screen, not a fresh rendering.
-        const auto onScreen = [&pane] {
-            return pane.screen()->grabWindow(pane.winId()).toImage();
-        };
         for (qsizetype arrived = 1; arrived <= entries.size(); ++arrived) {
             pane.append(entries[arrived - 1]);
             waitForTheFrame();
-            const QImage moved = onScreen();
+            const QImage moved = onScreen(pane);
             pane.viewport()->repaint();
-            QCOMPARE(moved, onScreen());
+            QCOMPARE(moved, onScreen(pane));
 
             TrafficPane whole;
             whole.resize(200, 100);
