@@ -639,6 +639,26 @@ private Q_SLOTS:
         QCOMPARE(offBase(), 0);
     }
 
+    // The scroll bar is redrawn only when it would look different: as entries move its handle,
+    // what is on screen is what a repaint of the bar draws.
+    void theScrollBarShowsWhereTheViewIs()
+    {
+        TrafficPane pane;
+        pane.resize(200, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        for (int second = 0; second < 30; ++second) {
+            pane.append(logEntry(QTime(10, 15, second), u"OK\r\n"_s));
+            waitForTheFrame();
+            const QImage shown = onScreen(pane);
+            bar->repaint();
+            QCOMPARE(shown, onScreen(pane));
+        }
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
     // Following the end moves what is on screen up and draws only what arrived, or draws the view
     // whole where most of it is new: the picture on screen is the one a whole repaint draws, and
     // the end is where a pane given all the entries at once shows it, entry after entry.
