@@ -15,7 +15,9 @@
 // driver wakes no one for a line error, so the error counters are compared at every modem change
 // and whenever the owner asks (checkCounters(), at every arrival of input): an error is reported
 // at the next such moment, not when it happens, and a line that only ever errs without sending a
-// byte or moving a modem line goes unreported. A driver that keeps no counters (a
+// byte or moving a modem line goes unreported. The driver's wait returns only for a change after
+// it began, so a modem line that changes in the instant between one look and the next wait is
+// likewise reported at the next change or arrival. A driver that keeps no counters (a
 // pseudo-terminal) is not watched at all; one that keeps them but cannot wait for modem lines has
 // its counters compared at arrivals only.
 class LineEventWatch : public QObject

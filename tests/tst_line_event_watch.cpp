@@ -38,6 +38,17 @@ qsizetype threadCount()
     return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
+// Without running the event loop, until the process has `count` threads. A joined thread is
+// still listed for a moment: the join returns as the thread exits, before the kernel has reaped
+// it.
+bool threadCountComesTo(qsizetype count)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (threadCount() != count && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return threadCount() == count;
+}
+
 // A line whose driver supports both requests: the wait blocks in a read of a pipe, which the
 // watch's signal interrupts as it does the real wait, and a line event is a change of the
 // counters followed by a byte down the pipe.
@@ -114,17 +125,21 @@ private:
 
     int waitForModemChange()
     {
-        ++m_waits;
         switch (m_wait) {
         case Wait::Refused:
+            ++m_waits;
             return ENOTTY;
         case Wait::WakesWithoutChange:
+            ++m_waits;
             return 0;
         case Wait::Blocks:
             break;
         }
-        // As the driver does, it returns for a change of a modem line after it began.
+        // As the driver does, it returns for a change of a modem line after it began; the wait
+        // is counted as begun once it has taken the counters it compares with, so that a change
+        // raised after waitForWaits() is always one it sees.
         const LineEventWatch::Counters before = counters();
+        ++m_waits;
         for (;;) {
             char byte = 0;
             if (::read(m_pipe[0], &byte, 1) != 1)
@@ -228,7 +243,7 @@ private Q_SLOTS:
         const qsizetype threads = threadCount();
         VERIFY_SUCCEEDS(rig.link.init1com());
         // The thread finds out once and ends: it never spins.
-        QVERIFY(QTest::qWaitFor([&] { return threadCount() == threads; }, 2000));
+        QVERIFY(threadCountComesTo(threads));
         QCOMPARE(rig.line.waits(), 1);
         QTest::qWait(100);
         QCOMPARE(rig.line.waits(), 1);
@@ -275,6 +290,7 @@ private Q_SLOTS:
 
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         VERIFY_SUCCEEDS(rig.link.init1com());
+        QVERIFY(rig.line.waitForWaits(1));
         rig.line.raise(change);
         QVERIFY(QTest::qWaitFor([&] { return rig.entries() == entries; }, 2000));
         QTest::qWait(100);
@@ -343,7 +359,7 @@ private Q_SLOTS:
             if (i % 2 == 0)
                 QVERIFY(rig.line.waitForWakes(wakes + 1));
             VERIFY_SUCCEEDS(rig.link.end1com());
-            QCOMPARE(threadCount(), threads);
+            QVERIFY(threadCountComesTo(threads));
             rig.line.discardWakes();
         }
         QTest::qWait(100);
