@@ -298,24 +298,36 @@ private Q_SLOTS:
         QCOMPARE(rig.tx.text(), QString());
     }
 
-    void lineErrorIsFoundWithTheNextInput_data()
+    void eventThatWakesNoOneIsFoundWithTheNextInput_data()
     {
         QTest::addColumn<FakeLine::Wait>("wait");
-        QTest::newRow("modem lines watched") << FakeLine::Wait::Blocks;
-        QTest::newRow("counters only, no wait for modem lines") << FakeLine::Wait::Refused;
+        QTest::addColumn<Change>("change");
+        const Change framingError = [](auto &c) {
+            ++c.frame;
+        };
+        // A carrier change with no wake: where the driver cannot wait for modem lines, or where
+        // the line changed just before the watch's wait began, which then waits for the next.
+        const Change carrierChange = [](auto &c) {
+            ++c.dcd;
+        };
+        QTest::newRow("framing error, modem lines watched")
+            << FakeLine::Wait::Blocks << framingError;
+        QTest::newRow("framing error, counters only") << FakeLine::Wait::Refused << framingError;
+        QTest::newRow("carrier change the wait missed") << FakeLine::Wait::Blocks << carrierChange;
+        QTest::newRow("carrier change, counters only") << FakeLine::Wait::Refused << carrierChange;
     }
 
-    void lineErrorIsFoundWithTheNextInput()
+    void eventThatWakesNoOneIsFoundWithTheNextInput()
     {
         QFETCH(FakeLine::Wait, wait);
+        QFETCH(Change, change);
 
         Rig rig(wait);
 
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(rig.line.waitForWaits(1));
-        // A framing error wakes no one.
-        rig.line.change([](auto &c) { ++c.frame; });
+        rig.line.change(change);
         QTest::qWait(100);
         QCOMPARE(rig.rx.text(), QString());
         QVERIFY(rig.device.write("OK"));
