@@ -112,6 +112,10 @@ Failure CommPort::output(const QByteArray &bytes)
     if (m_port.write(bytes) != bytes.size())
         return u"COM%1 に書き込めません（%2）。"_s.arg(m_number).arg(m_port.errorString());
     m_port.flush();
+    // Line errors, and a modem change that came just before the watch's wait, wake no one; a
+    // write, such as the status poll's, is a moment to look for them even on a line that sends
+    // nothing.
+    m_lineEvents.checkCounters();
     return {};
 }
 

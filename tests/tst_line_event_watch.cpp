@@ -298,10 +298,11 @@ private Q_SLOTS:
         QCOMPARE(rig.tx.text(), QString());
     }
 
-    void eventThatWakesNoOneIsFoundWithTheNextInput_data()
+    void eventThatWakesNoOneIsFoundWithTheNextTraffic_data()
     {
         QTest::addColumn<FakeLine::Wait>("wait");
         QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("byOutput");
         const Change framingError = [](auto &c) {
             ++c.frame;
         };
@@ -310,17 +311,24 @@ private Q_SLOTS:
         const Change carrierChange = [](auto &c) {
             ++c.dcd;
         };
-        QTest::newRow("framing error, modem lines watched")
-            << FakeLine::Wait::Blocks << framingError;
-        QTest::newRow("framing error, counters only") << FakeLine::Wait::Refused << framingError;
-        QTest::newRow("carrier change the wait missed") << FakeLine::Wait::Blocks << carrierChange;
-        QTest::newRow("carrier change, counters only") << FakeLine::Wait::Refused << carrierChange;
+        const auto watched = FakeLine::Wait::Blocks;
+        const auto countersOnly = FakeLine::Wait::Refused;
+        QTest::newRow("framing error, input") << watched << framingError << false;
+        QTest::newRow("framing error, counters only, input")
+            << countersOnly << framingError << false;
+        QTest::newRow("carrier change the wait missed, input") << watched << carrierChange << false;
+        QTest::newRow("carrier change, counters only, input")
+            << countersOnly << carrierChange << false;
+        // A silent line too: the status poll's write is the next look.
+        QTest::newRow("framing error, output") << watched << framingError << true;
+        QTest::newRow("carrier change the wait missed, output") << watched << carrierChange << true;
     }
 
-    void eventThatWakesNoOneIsFoundWithTheNextInput()
+    void eventThatWakesNoOneIsFoundWithTheNextTraffic()
     {
         QFETCH(FakeLine::Wait, wait);
         QFETCH(Change, change);
+        QFETCH(bool, byOutput);
 
         Rig rig(wait);
 
@@ -330,10 +338,18 @@ private Q_SLOTS:
         rig.line.change(change);
         QTest::qWait(100);
         QCOMPARE(rig.rx.text(), QString());
-        QVERIFY(rig.device.write("OK"));
-        QVERIFY(QTest::qWaitFor([&] { return rig.entries() == 2; }, 2000));
-        QTest::qWait(100);
-        QCOMPARE(rig.rx.text(), kPrefix + u"OK"_s + kPrefix);
+        if (byOutput) {
+            VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
+            QVERIFY(QTest::qWaitFor([&] { return rig.entries() == 1; }, 2000));
+            QTest::qWait(100);
+            QCOMPARE(rig.rx.text(), kPrefix);
+            QCOMPARE(rig.tx.text(), kPrefix + u"/S\r\n"_s);
+        } else {
+            QVERIFY(rig.device.write("OK"));
+            QVERIFY(QTest::qWaitFor([&] { return rig.entries() == 2; }, 2000));
+            QTest::qWait(100);
+            QCOMPARE(rig.rx.text(), kPrefix + u"OK"_s + kPrefix);
+        }
     }
 
     void severalEventsBetweenTwoTurnsOfTheLoopAreOneEntryEach()
