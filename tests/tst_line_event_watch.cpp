@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -38,15 +39,21 @@ qsizetype threadCount()
     return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-// Without running the event loop, until the process has `count` threads. A joined thread is
-// still listed for a moment: the join returns as the thread exits, before the kernel has reaped
-// it.
+// Whether `holds` comes true within `timeout`, looked at every millisecond without running the
+// event loop, so that nothing posted to it is delivered meanwhile.
+bool comesTrue(const std::function<bool()> &holds, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!holds() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return holds();
+}
+
+// Until the process has `count` threads. A joined thread is still listed for a moment: the join
+// returns as the thread exits, before the kernel has reaped it.
 bool threadCountComesTo(qsizetype count)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (threadCount() != count && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return threadCount() == count;
+    return comesTrue([count] { return threadCount() == count; }, std::chrono::seconds(2));
 }
 
 // A line whose driver supports both requests: the wait blocks in a read of a pipe, which the
@@ -117,10 +124,7 @@ public:
 private:
     static bool waitFor(const std::atomic<int> &counter, int count)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (counter < count && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return counter >= count;
+        return comesTrue([&counter, count] { return counter >= count; }, std::chrono::seconds(5));
     }
 
     int waitForModemChange()
