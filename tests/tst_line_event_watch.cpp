@@ -1,6 +1,7 @@
 // Modem-line changes and line errors as notifications: the watch on a real pty, which refuses
 // it, and, through a line that stands in for the driver's two requests, the way from a line
 // event to its entry in the receive pane.
+#include "comes_true.h"
 #include "line_event_watch.h"
 #include "port_folder.h"
 #include "pty_device.h"
@@ -16,7 +17,6 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,16 +37,6 @@ double processCpuSeconds()
 qsizetype threadCount()
 {
     return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
-
-// Whether `holds` comes true within `timeout`, looked at every millisecond without running the
-// event loop, so that nothing posted to it is delivered meanwhile.
-bool comesTrue(const std::function<bool()> &holds, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!holds() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return holds();
 }
 
 // Until the process has `count` threads. A joined thread is still listed for a moment: the join

@@ -1,4 +1,5 @@
 #include "burst_timer.h"
+#include "comes_true.h"
 #include "commands.h"
 #include "paced_writer.h"
 #include "port_folder.h"
@@ -389,9 +390,8 @@ private Q_SLOTS:
         device.unplug();
         // No event loop meanwhile, so that the link does not close the port: the guard sees the
         // line gone by itself.
-        for (int waited = 0; waited < 2000 && Processes::isRunning(started[0]); waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QVERIFY(!Processes::isRunning(started[0]));
+        QVERIFY(
+            comesTrue([&] { return !Processes::isRunning(started[0]); }, std::chrono::seconds(2)));
         QVERIFY(QTest::qWaitFor([&] { return !rig.link.isOpen(); }, 2000));
         QCOMPARE(guards(), QList<qint64>());
     }
