@@ -119,21 +119,19 @@ private:
 
     int waitForModemChange()
     {
+        // A wait is counted as begun once it has taken the counters it compares with, so that a
+        // change raised after waitForWaits() is always one it sees.
+        const LineEventWatch::Counters before = counters();
+        ++m_waits;
         switch (m_wait) {
         case Wait::Refused:
-            ++m_waits;
             return ENOTTY;
         case Wait::WakesWithoutChange:
-            ++m_waits;
             return 0;
         case Wait::Blocks:
             break;
         }
-        // As the driver does, it returns for a change of a modem line after it began; the wait
-        // is counted as begun once it has taken the counters it compares with, so that a change
-        // raised after waitForWaits() is always one it sees.
-        const LineEventWatch::Counters before = counters();
-        ++m_waits;
+        // As the driver does, it returns for a change of a modem line after it began.
         for (;;) {
             char byte = 0;
             if (::read(m_pipe[0], &byte, 1) != 1)
