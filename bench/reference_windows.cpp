@@ -2,7 +2,10 @@
 
 #include "commands.h"
 #include "dial_sequencer.h"
+#include "traffic_pane.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -180,6 +183,44 @@ void FloorWindow::emptyReceived()
 bool FloorWindow::receivedHolds(QByteArrayView marker) const
 {
     return m_rx.contains(marker);
+}
+
+RowStrip::RowStrip(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void RowStrip::entryLogged()
+{
+    if (m_sinceMove.isValid() && m_sinceMove.elapsed() < TrafficPane::kFrameMs)
+        return;
+    m_sinceMove.start();
+    scroll(0, -fontMetrics().lineSpacing());
+}
+
+void RowStrip::paintEvent(QPaintEvent *event)
+{
+    QPainter(this).fillRect(event->rect(), palette().base());
+}
+
+RepaintingFloorWindow::RepaintingFloorWindow(const QString &portPath)
+    : FloorWindow(portPath)
+    , m_strip(this)
+{
+    place(m_strip, 3480, 120, 3405, 2490);
+}
+
+void RepaintingFloorWindow::logReceived(QByteArrayView bytes)
+{
+    FloorWindow::logReceived(bytes);
+    m_strip.entryLogged();
+}
+
+void RepaintingFloorWindow::logSent(QByteArrayView bytes)
+{
+    FloorWindow::logSent(bytes);
+    m_strip.entryLogged();
 }
 
 BareTimers::BareTimers()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSerialPort>
 #include <QStringDecoder>
@@ -73,14 +74,47 @@ class FloorWindow : public SequenceWindow
 public:
     explicit FloorWindow(const QString &portPath);
 
-private:
+protected:
     void logReceived(QByteArrayView bytes) override;
     void logSent(QByteArrayView bytes) override;
+
+private:
     void emptyReceived() override;
     bool receivedHolds(QByteArrayView marker) const override;
 
     QByteArray m_rx;
     QByteArray m_tx;
+};
+
+// A strip that moves its picture up a row and fills the row it bares, drawing no text, at each
+// entry that finds its last move a frame (Korvane's panes' frame) or more ago: at most one row a
+// frame, and never a wake-up of its own. What showing the logs costs, the text's drawing left out.
+class RowStrip : public QWidget
+{
+public:
+    explicit RowStrip(QWidget *parent);
+    void entryLogged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QElapsedTimer m_sinceMove;
+};
+
+// The floor with a strip where Korvane has its transmit pane: what a window that shows its logs
+// through Qt's widgets costs at the least, Qt's repaint, the move and the image sent to the X
+// server, for one row a frame.
+class RepaintingFloorWindow : public FloorWindow
+{
+public:
+    explicit RepaintingFloorWindow(const QString &portPath);
+
+private:
+    void logReceived(QByteArrayView bytes) override;
+    void logSent(QByteArrayView bytes) override;
+
+    RowStrip m_strip;
 };
 
 // What polling costs at the least: an empty window and two timers of the sequence's periods,

@@ -3,10 +3,11 @@
 // reference window (bench/reference_windows.h) on the same port, each in a process of its own so
 // that one's memory never counts against another.
 //
-// Usage: window_cost --variant=korvane|hidden|plain|floor|timers --measure=MEASURE
+// Usage: window_cost --variant=korvane|hidden|plain|floor|repaint|timers --measure=MEASURE
 //                     [--option=value...]
 //   hidden is Korvane's window shown, which lays it out, and hidden again: all its work but
-//   drawing it.
+//   drawing it. repaint is the floor with a strip that moves up a row in each frame that logs
+//   something, drawing no text.
 //   idle    --state=closed|polling|call --seconds=30: the window idle with the port closed,
 //           polling a silent device (after 100 polls, quickened), or dialled with the device
 //           silent; CPU and wake-ups.
@@ -81,6 +82,13 @@ bool isKorvanes(const QString &variant)
     return variant == u"korvane"_s || variant == u"hidden"_s;
 }
 
+// The windows whose process is made as Korvane makes its own: the floor that repaints as well, so
+// that its repaints do not wake it where Korvane's would not.
+bool startsAsKorvane(const QString &variant)
+{
+    return isKorvanes(variant) || variant == u"repaint"_s;
+}
+
 struct Options
 {
     QString variant;
@@ -121,7 +129,8 @@ std::optional<Options> parse(const QStringList &arguments)
             return std::nullopt;
         (*field)(argument.sliced(equals + 1));
     }
-    const QStringList variants = {u"korvane"_s, u"hidden"_s, u"plain"_s, u"floor"_s, u"timers"_s};
+    const QStringList variants
+        = {u"korvane"_s, u"hidden"_s, u"plain"_s, u"floor"_s, u"repaint"_s, u"timers"_s};
     const QStringList measures = {u"idle"_s, u"stream"_s, u"chars"_s, u"polls"_s};
     if (!variants.contains(options.variant) || !measures.contains(options.measure)
         || (options.variant == u"timers"_s && options.measure != u"idle"_s) || options.piece < 1
@@ -310,9 +319,13 @@ public:
             m_pollTimer = &window->pollTimer();
             m_window.reset(window);
         } else {
-            SequenceWindow *window = variant == u"plain"_s
-                ? static_cast<SequenceWindow *>(new PlainWindow(portPath))
-                : new FloorWindow(portPath);
+            SequenceWindow *window = nullptr;
+            if (variant == u"plain"_s)
+                window = new PlainWindow(portPath);
+            else if (variant == u"repaint"_s)
+                window = new RepaintingFloorWindow(portPath);
+            else
+                window = new FloorWindow(portPath);
             m_dial = [window] {
                 if (!window->dial())
                     qFatal("window_cost: the reference window could not open the port");
@@ -583,7 +596,7 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     const std::optional<Options> parsed = parse(arguments);
     if (!parsed) {
-        std::fputs("usage: window_cost --variant=korvane|hidden|plain|floor|timers "
+        std::fputs("usage: window_cost --variant=korvane|hidden|plain|floor|repaint|timers "
                    "--measure=idle|stream|chars|polls [--state=closed|polling|call] "
                    "[--seconds=N] [--piece=N] [--line=N] [--fill-mb=N] [--ingest-mb=N] "
                    "[--polls=N]\n",
@@ -603,9 +616,9 @@ int main(int argc, char *argv[])
         device.emplace(pty, options);
     Drained drained(pty.slavePath());
 
-    // Korvane's application made as Korvane makes it; the references keep Qt's and glibc's
-    // defaults.
-    const std::unique_ptr<QApplication> app = isKorvanes(options.variant)
+    // Korvane's application made as Korvane makes it (see startsAsKorvane); the plain window and
+    // the bare floors keep Qt's and glibc's defaults.
+    const std::unique_ptr<QApplication> app = startsAsKorvane(options.variant)
         ? makeApplication(argc, argv)
         : std::make_unique<QApplication>(argc, argv);
     QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
