@@ -7,6 +7,7 @@
 #include "cid.h"
 #include "device_text.h"
 #include "pane_cases.h"
+#include "traffic_log.h"
 #include "traffic_pane.h"
 
 #include <QPlainTextEdit>
@@ -45,7 +46,8 @@ struct Subject
         , way(subjectWay)
         , entry(PaneCases::entry(pane))
     {
-        rx = window.findChild<TrafficPane *>(u"Rx1"_s);
+        rx = window.findChild<TrafficLog *>(u"Rx1"_s);
+        rxPane = window.findChild<TrafficPane *>(u"Rx1"_s);
         if (way == Way::BareInsertion)
             plain = PaneCases::plainInPlaceOfRx(window);
         window.show();
@@ -72,7 +74,8 @@ struct Subject
     Way way;
     QString entry;
     CID window;
-    TrafficPane *rx = nullptr;
+    TrafficLog *rx = nullptr;
+    TrafficPane *rxPane = nullptr;
     QPlainTextEdit *plain = nullptr;
     std::vector<double> seconds;
 };
@@ -123,7 +126,7 @@ void appendInTurns(benchmark::State &state, bool paint)
         // A view that stopped following the end would be spared the scrolling.
         PaneCases::letTheFrameEnd();
         const QScrollBar *bar = subject->plain ? subject->plain->verticalScrollBar()
-                                               : subject->rx->verticalScrollBar();
+                                               : subject->rxPane->verticalScrollBar();
         if (bar->value() != bar->maximum())
             state.SkipWithError("a view no longer shows the newest entry");
         state.counters[subject->name + "_us"] = PaneCases::medianMicroseconds(subject->seconds);

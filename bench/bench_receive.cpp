@@ -6,7 +6,7 @@
 #include "port_folder.h"
 #include "pty_device.h"
 #include "serial_link.h"
-#include "traffic_pane.h"
+#include "traffic_log.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,7 +55,7 @@ void receive(benchmark::State &state, Shape shape)
     PtyDevice device;
     CID window;
     window.show();
-    auto *rx = window.findChild<TrafficPane *>(u"Rx1"_s);
+    auto *rx = window.findChild<TrafficLog *>(u"Rx1"_s);
     rx->append(DeviceText::statusLines(10 * DeviceText::kMB));
     QCoreApplication::processEvents();
     const bool opened

@@ -46,10 +46,10 @@ void warmUp()
     done = true;
     CID window;
     window.show();
-    auto *pane = window.findChild<TrafficPane *>(u"Rx1"_s);
+    auto *rx = window.findChild<TrafficLog *>(u"Rx1"_s);
     for (int i = 0; i < 100; ++i) {
-        pane->append(DeviceText::statusEntry());
-        pane->append(DeviceText::endlessEntry());
+        rx->append(DeviceText::statusEntry());
+        rx->append(DeviceText::endlessEntry());
         letTheLoopRun();
     }
 }

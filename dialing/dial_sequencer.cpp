@@ -7,7 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-DialSequencer::DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberField, QObject *parent)
+DialSequencer::DialSequencer(SerialLink &link, TrafficLog &rx1, FieldText numberField,
+                             QObject *parent)
     : QObject(parent)
     , m_link(link)
     , Rx1(rx1)
@@ -57,7 +58,7 @@ void DialSequencer::end()
 void DialSequencer::emptyRx1()
 {
     Rx1.clear();
-    // The idle watch's search resumes where it ended; an emptied pane starts it over.
+    // The idle watch's search resumes where it ended; an emptied log starts it over.
     m_idleMarkers.restart();
 }
 
@@ -69,7 +70,7 @@ void DialSequencer::Timer1Timer()
     std::ignore = m_link.Tx1out(Commands::line(Commands::kStatusQuery));
 }
 
-// The idle watch: dials once the receive pane holds both markers, reading only what arrived since
+// The idle watch: dials once the receive log holds both markers, reading only what arrived since
 // its last look.
 void DialSequencer::Timer11Timer()
 {

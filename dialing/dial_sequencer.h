@@ -1,8 +1,8 @@
 #pragma once
 
 #include "grid_timer.h"
-#include "log_pane.h"
 #include "marker_search.h"
+#include "traffic_log.h"
 
 #include <QObject>
 #include <QTimer>
@@ -13,10 +13,10 @@
 class SerialLink;
 
 // The dial sequence: Dial opens the link and starts a status poll every 2 s and an idle watch
-// on a 100 ms grid; as soon as the receive pane holds both idle markers, the watch dials and stops
+// on a 100 ms grid; as soon as the receive log holds both idle markers, the watch dials and stops
 // both timers. Stop closes the link. Whether the timers are on is the sequence's state; besides
-// it, the idle watch's marker search remembers how much of the receive pane it has read since the
-// pane was last emptied. The watch looks only at grid points after something arrived, since the
+// it, the idle watch's marker search remembers how much of the receive log it has read since the
+// log was last emptied. The watch looks only at grid points after something arrived, since the
 // markers can only come with it.
 class DialSequencer : public QObject
 {
@@ -29,15 +29,16 @@ public:
     static constexpr std::chrono::milliseconds kIdleWatch {100};
 
     // `numberField` gives the number field's text, read at the moment of dialling.
-    DialSequencer(SerialLink &link, LogPane &rx1, FieldText numberField, QObject *parent = nullptr);
+    DialSequencer(SerialLink &link, TrafficLog &rx1, FieldText numberField,
+                  QObject *parent = nullptr);
 
     // Runs once when the window loads, before it takes input.
     void load();
     void dial1Click();
     void hang1Click();
-    // The status poll, run by Timer1: empties the receive pane and asks for the status.
+    // The status poll, run by Timer1: empties the receive log and asks for the status.
     void Timer1Timer();
-    // The idle watch, run by Timer11: dials when both idle markers stand in the receive pane.
+    // The idle watch, run by Timer11: dials when both idle markers stand in the receive log.
     void Timer11Timer();
     // The window is going away: no tick may run after this.
     void end();
@@ -50,7 +51,7 @@ private:
     void emptyRx1();
 
     SerialLink &m_link;
-    LogPane &Rx1;
+    TrafficLog &Rx1;
     FieldText m_numberField;
     // Values, so that they live and die with the sequence as the window's controls do with the
     // window; parented, so that they are found by name as the window's controls are.

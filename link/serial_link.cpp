@@ -13,7 +13,7 @@ constexpr std::chrono::milliseconds kHangUpDrain {500};
 
 } // namespace
 
-SerialLink::SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent,
+SerialLink::SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QObject *parent,
                        std::unique_ptr<LineEventWatch::Driver> lineDriver)
     : QObject(parent)
     , Rx1(rx1)
@@ -53,7 +53,7 @@ Failure SerialLink::end1com()
     // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
     // the line.
     if (!MSComm1.waitForOutput(kHangUpDrain)) {
-        // The transmit pane shows the hang-up as handed to the port; this says it may not have
+        // The transmit log shows the hang-up as handed to the port; this says it may not have
         // left.
         qWarning("COM%d: 切断コマンド（/H00）が %d ms のうちに送り出せず、未送信の %lld バイトを"
                  "捨ててポートを閉じます。",
@@ -72,7 +72,7 @@ Failure SerialLink::Tx1out(const QString &text)
     const QByteArray bytes = ShiftJis::encode(text);
     if (Failure failure = MSComm1.output(bytes))
         return failure;
-    // The pane shows what went out, so a character that had to be sent as "?" shows as "?".
+    // The log shows what went out, so a character that had to be sent as "?" shows as "?".
     Tx1.append(logEntry(m_clock(), ShiftJis::Decoder().decode(bytes)));
     return {};
 }

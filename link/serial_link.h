@@ -3,16 +3,16 @@
 #include "comm_port.h"
 #include "failure.h"
 #include "log_entry.h"
-#include "log_pane.h"
 #include "shift_jis.h"
+#include "traffic_log.h"
 
 #include <QObject>
 #include <QTime>
 
 #include <functional>
 
-// The serial link: opens and closes the port, sends commands, and keeps the two traffic panes
-// as its log: what the device sent in `Rx1`, what was sent to it in `Tx1`.
+// The serial link: opens and closes the port, sends commands, and keeps the two traffic logs:
+// what the device sent in `Rx1`, what was sent to it in `Tx1`.
 class SerialLink : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
 
     // `portField` gives the port field's text, read each time the port is opened; `lineDriver`
     // is what asks the port's driver for the line's events.
-    SerialLink(LogPane &rx1, LogPane &tx1, FieldText portField, QObject *parent = nullptr,
+    SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QObject *parent = nullptr,
                std::unique_ptr<LineEventWatch::Driver> lineDriver = LineEventWatch::ttyDriver());
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -48,8 +48,8 @@ private:
     void onInputPaused();
     void onDeviceLost(const QString &reason);
 
-    LogPane &Rx1;
-    LogPane &Tx1;
+    TrafficLog &Rx1;
+    TrafficLog &Tx1;
     FieldText m_portField;
     Clock m_clock = StampClock();
     CommPort MSComm1;

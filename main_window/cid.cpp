@@ -35,8 +35,8 @@ CID::CID(QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , Rx1(new TrafficPane(this))
-    , Tx1(new TrafficPane(this))
+    , m_rx1Pane(new TrafficPane(Rx1, this))
+    , m_tx1Pane(new TrafficPane(Tx1, this))
     , Tx1Port(new QLineEdit(u"3"_s, this))
     , Label3(new QLabel(u"COMポート"_s, this))
     , Tx1Number(new QLineEdit(u"0120-000-000"_s, this))
@@ -44,9 +44,9 @@ CID::CID(QWidget *parent)
     , dial1(new QPushButton(u"発信"_s, this))
     , hang1(new QPushButton(u"停止"_s, this))
     , m_link(new SerialLink(
-          *Rx1, *Tx1, [this] { return Tx1Port->text(); }, this))
+          Rx1, Tx1, [this] { return Tx1Port->text(); }, this))
     , m_sequencer(new DialSequencer(
-          *m_link, *Rx1, [this] { return Tx1Number->text(); }, this))
+          *m_link, Rx1, [this] { return Tx1Number->text(); }, this))
 {
     setWindowTitle(u"Korvane"_s);
     Tx1Number->setValidator(new OneLineValidator(Tx1Number));
@@ -54,14 +54,11 @@ CID::CID(QWidget *parent)
     setFont(windowFont());
     setFixedSize(twips(6990), twips(3210));
 
-    const std::pair<QWidget *, const char16_t *> names[] = {{Rx1, u"Rx1"},
-                                                            {Tx1, u"Tx1"},
-                                                            {Tx1Port, u"Tx1Port"},
-                                                            {Label3, u"Label3"},
-                                                            {Tx1Number, u"Tx1Number"},
-                                                            {Label1, u"Label1"},
-                                                            {dial1, u"dial1"},
-                                                            {hang1, u"hang1"}};
+    Rx1.setObjectName(u"Rx1"_s);
+    Tx1.setObjectName(u"Tx1"_s);
+    const std::pair<QWidget *, const char16_t *> names[] = {
+        {m_rx1Pane, u"Rx1"},       {m_tx1Pane, u"Tx1"}, {Tx1Port, u"Tx1Port"}, {Label3, u"Label3"},
+        {Tx1Number, u"Tx1Number"}, {Label1, u"Label1"}, {dial1, u"dial1"},     {hang1, u"hang1"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromUtf16(name));
 
@@ -69,13 +66,13 @@ CID::CID(QWidget *parent)
     // what it is told.
     Label3->setBuddy(Tx1Port);
     Label1->setBuddy(Tx1Number);
-    Rx1->setAccessibleName(u"受信"_s);
-    Rx1->setAccessibleDescription(u"機器から受け取った内容"_s);
-    Tx1->setAccessibleName(u"送信"_s);
-    Tx1->setAccessibleDescription(u"機器へ送った内容"_s);
+    m_rx1Pane->setAccessibleName(u"受信"_s);
+    m_rx1Pane->setAccessibleDescription(u"機器から受け取った内容"_s);
+    m_tx1Pane->setAccessibleName(u"送信"_s);
+    m_tx1Pane->setAccessibleDescription(u"機器へ送った内容"_s);
 
-    place(Rx1, 90, 105, 3315, 2490);
-    place(Tx1, 3480, 120, 3405, 2490);
+    place(m_rx1Pane, 90, 105, 3315, 2490);
+    place(m_tx1Pane, 3480, 120, 3405, 2490);
     place(Tx1Port, 120, 2760, 480, 270);
     place(Label3, 720, 2760, 855, 195);
     place(Tx1Number, 1680, 2760, 1935, 270);
@@ -83,10 +80,10 @@ CID::CID(QWidget *parent)
     place(dial1, 4560, 2760, 1080, 330);
     place(hang1, 5760, 2760, 1080, 330);
 
-    setTabOrder(Rx1, dial1);
+    setTabOrder(m_rx1Pane, dial1);
     setTabOrder(dial1, Tx1Port);
-    setTabOrder(Tx1Port, Tx1);
-    setTabOrder(Tx1, Tx1Number);
+    setTabOrder(Tx1Port, m_tx1Pane);
+    setTabOrder(m_tx1Pane, Tx1Number);
     setTabOrder(Tx1Number, hang1);
 
     connect(dial1, &QPushButton::clicked, m_sequencer, &DialSequencer::dial1Click);
@@ -97,7 +94,15 @@ CID::CID(QWidget *parent)
     m_sequencer->load();
 }
 
-CID::~CID() = default;
+CID::~CID()
+{
+    // The logs are members, which die before the window's children would: what reads or writes
+    // them goes first.
+    delete m_sequencer;
+    delete m_link;
+    delete m_rx1Pane;
+    delete m_tx1Pane;
+}
 
 QIcon CID::icon()
 {

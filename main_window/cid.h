@@ -1,5 +1,7 @@
 #pragma once
 
+#include "traffic_log.h"
+
 #include <QIcon>
 #include <QWidget>
 
@@ -11,8 +13,9 @@ class SerialLink;
 class TrafficPane;
 
 // The Korvane window: the two traffic panes side by side over one row of controls, the port
-// field, the number field, Dial and Stop. It owns every control, the serial link and the dial
-// sequence, and hands each event to the one that handles it.
+// field, the number field, Dial and Stop. It owns every control, the two traffic logs that the
+// panes show, the serial link and the dial sequence, and hands each event to the one that handles
+// it.
 class CID : public QWidget
 {
     Q_OBJECT
@@ -35,8 +38,12 @@ private:
     // Shows a failure without holding up the event loop: timers and the port go on meanwhile.
     void report(const QString &message);
 
-    TrafficPane *Rx1;
-    TrafficPane *Tx1;
+    // What the device sent and what was sent to it: written by the link, read by the dial
+    // sequence, shown by the panes. Parented, so that they are found by name as the controls are.
+    TrafficLog Rx1 {this};
+    TrafficLog Tx1 {this};
+    TrafficPane *m_rx1Pane;
+    TrafficPane *m_tx1Pane;
     QLineEdit *Tx1Port;
     QLabel *Label3;
     QLineEdit *Tx1Number;

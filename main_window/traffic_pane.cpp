@@ -198,7 +198,7 @@ public:
         const qsizetype to = std::max(from, bounded(endOffset));
         return withControlPictures(pane()->textBetween(from, to), true);
     }
-    int characterCount() const override { return clampToInt(pane()->size()); }
+    int characterCount() const override { return clampToInt(pane()->log().size()); }
     QRect characterRect(int offset) const override
     {
         const QRect rect = pane()->characterRect(bounded(offset));
@@ -228,7 +228,10 @@ public:
 
 private:
     TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
-    qsizetype bounded(int offset) const { return std::clamp<qsizetype>(offset, 0, pane()->size()); }
+    qsizetype bounded(int offset) const
+    {
+        return std::clamp<qsizetype>(offset, 0, pane()->log().size());
+    }
 };
 
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
@@ -242,8 +245,10 @@ QAccessibleInterface *accessibleFactory(const QString &className, QObject *objec
 
 } // namespace
 
-TrafficPane::TrafficPane(QWidget *parent)
+TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_source(log)
+    , m_log(log.lines())
 {
     // Once a process: a factory installed twice would be asked twice.
     static const bool accessible = (QAccessible::installFactory(accessibleFactory), true);
@@ -262,30 +267,22 @@ TrafficPane::TrafficPane(QWidget *parent)
     m_frame.setSingleShot(true);
     m_frame.setTimerType(Qt::CoarseTimer);
     connect(&m_frame, &QTimer::timeout, this, &TrafficPane::refresh);
+    connect(&log, &TrafficLog::appended, this, &TrafficPane::scheduleRefresh);
+    connect(&log, &TrafficLog::aboutToClear, this, [this] {
+        if (QAccessible::isActive() && m_announced > 0) {
+            QAccessibleTextRemoveEvent removed(
+                this, 0, withControlPictures(m_log.mid(0, m_announced), true));
+            QAccessible::updateAccessibility(&removed);
+        }
+    });
+    connect(&log, &TrafficLog::cleared, this, &TrafficPane::forgetShown);
 }
 
 TrafficPane::~TrafficPane() = default;
 
-void TrafficPane::append(const QString &entry)
+void TrafficPane::forgetShown()
 {
-    if (entry.isEmpty())
-        return;
-    m_log.append(entry);
-    scheduleRefresh();
-}
-
-void TrafficPane::clear()
-{
-    // An empty pane stays as it is: nothing on screen changes, so nothing is redrawn.
-    if (m_log.size() == 0)
-        return;
-    if (QAccessible::isActive() && m_announced > 0) {
-        QAccessibleTextRemoveEvent removed(this, 0,
-                                           withControlPictures(m_log.mid(0, m_announced), true));
-        QAccessible::updateAccessibility(&removed);
-    }
     m_announced = 0;
-    m_log.clear();
     m_layouts.clear();
     m_paintedLines = 0;
     m_anchor = m_caret = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "log_pane.h"
-#include "log_text.h"
+#include "traffic_log.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
@@ -9,12 +8,12 @@
 #include <QTextLayout>
 #include <QTimer>
 
-// A traffic pane: shows a log that only grows, for reading and copying, not for typing. The text
-// the program reads back is exactly what was logged; on screen a CR LF is one line break and the
-// other control characters show as their control pictures. The pane keeps the log once, about a
-// byte a character, and lays out only the lines on screen, so a pane of a gigabyte costs what one
-// of a screenful does to update. The view has no text of its own that anything could change.
-class TrafficPane : public QAbstractScrollArea, public LogPane
+// A traffic pane: shows a traffic log, for reading and copying, not for typing. On screen a CR LF
+// is one line break and the other control characters show as their control pictures. The pane
+// keeps no copy of the log and lays out only the lines on screen, so a log of a gigabyte costs
+// what one of a screenful does to show. The view has no text of its own that anything could
+// change.
+class TrafficPane : public QAbstractScrollArea
 {
     Q_OBJECT
 
@@ -28,16 +27,13 @@ public:
     // would wake once more for every one.
     static constexpr int kFrameMs = 40;
 
-    explicit TrafficPane(QWidget *parent = nullptr);
+    // The pane shows `log`, which must outlive it. The view follows the newest entry only while
+    // it is at the bottom and nothing is selected.
+    explicit TrafficPane(const TrafficLog &log, QWidget *parent = nullptr);
     ~TrafficPane() override;
 
-    qsizetype size() const override { return m_log.size(); }
-    QString textFrom(qsizetype from) const override { return m_log.mid(from, m_log.size()); }
+    const TrafficLog &log() const { return m_source; }
     QString textBetween(qsizetype from, qsizetype to) const;
-    // Costs time in proportion to the entry, whatever the pane holds. The view follows the
-    // newest entry only while it is at the bottom and nothing is selected.
-    void append(const QString &entry) override;
-    void clear() override;
 
     // The screen lines: the log cut at its line breaks and wherever a line grows too long, as
     // shown, control pictures and all.
@@ -79,6 +75,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The log emptied: nothing of what was shown is left.
+    void forgetShown();
     void scheduleRefresh();
     // Brings the scroll bar and the screen up to date with the log, in one step.
     void refresh();
@@ -126,7 +124,8 @@ private:
         QTextLayout layout;
     };
 
-    LogText m_log;
+    const TrafficLog &m_source;
+    const LogText &m_log;
     mutable TextFont m_textFont;
     // Enough for the lines on screen and those the scroll range is measured by, a few times over:
     // 512 short lines, or 57 of the longest (512 characters, each 64 more count as another line).

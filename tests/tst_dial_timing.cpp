@@ -2,7 +2,7 @@
 #include "paced_writer.h"
 #include "port_folder.h"
 #include "pty_device.h"
-#include "traffic_pane.h"
+#include "traffic_log.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -29,7 +29,7 @@ struct Rig
         QTest::mouseClick(window.findChild<QPushButton *>(QString::fromUtf16(button)),
                           Qt::LeftButton);
     }
-    QString rx() const { return window.findChild<TrafficPane *>(u"Rx1"_s)->text(); }
+    QString rx() const { return window.findChild<TrafficLog *>(u"Rx1"_s)->text(); }
 
     // Whether the device could be published as COM3.
     bool published = false;
@@ -154,10 +154,10 @@ private Q_SLOTS:
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
         QVERIFY(rig.window.close());
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
-        const QString tx = rig.window.findChild<TrafficPane *>(u"Tx1"_s)->text();
+        const QString tx = rig.window.findChild<TrafficLog *>(u"Tx1"_s)->text();
         QTest::qWait(2500);
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
-        QCOMPARE(rig.window.findChild<TrafficPane *>(u"Tx1"_s)->text(), tx);
+        QCOMPARE(rig.window.findChild<TrafficLog *>(u"Tx1"_s)->text(), tx);
     }
 };
 

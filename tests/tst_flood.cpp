@@ -5,7 +5,7 @@
 #include "pty_device.h"
 #include "serial_link.h"
 #include "shift_jis.h"
-#include "traffic_pane.h"
+#include "traffic_log.h"
 #include "verify_succeeds.h"
 
 #include <QElapsedTimer>
@@ -207,7 +207,7 @@ struct Rig
         link()->setClock([] { return QTime(10, 15, 2); });
     }
     SerialLink *link() const { return window.findChild<SerialLink *>(); }
-    TrafficPane *rx() const { return window.findChild<TrafficPane *>(u"Rx1"_s); }
+    TrafficLog *rx() const { return window.findChild<TrafficLog *>(u"Rx1"_s); }
 
     // Whether the device could be published as COM3.
     bool published = false;

@@ -6,7 +6,7 @@
 #include "port_folder.h"
 #include "pty_device.h"
 #include "serial_link.h"
-#include "traffic_pane.h"
+#include "traffic_log.h"
 #include "verify_succeeds.h"
 
 #include <QDir>
@@ -174,8 +174,8 @@ struct Rig
     PortFolder folder;
     PtyDevice device;
     FakeLine line;
-    TrafficPane rx;
-    TrafficPane tx;
+    TrafficLog rx;
+    TrafficLog tx;
     SerialLink link {rx, tx, [] { return u"3"_s; }, nullptr, line.driver()};
 };
 
@@ -193,8 +193,8 @@ private Q_SLOTS:
         PortFolder folder;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        TrafficPane rx;
-        TrafficPane tx;
+        TrafficLog rx;
+        TrafficLog tx;
         SerialLink link(rx, tx, [] { return u"3"_s; });
         const qsizetype threads = threadCount();
         const double cpuBefore = processCpuSeconds();

@@ -106,8 +106,8 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(window, u"Label1"_s)->text(), u"発信番号"_s);
         QCOMPARE(control<QPushButton>(window, u"dial1"_s)->text(), u"発信"_s);
         QCOMPARE(control<QPushButton>(window, u"hang1"_s)->text(), u"停止"_s);
-        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->text(), QString());
-        QCOMPARE(control<TrafficPane>(window, u"Tx1"_s)->text(), QString());
+        QCOMPARE(window.findChild<TrafficLog *>(u"Rx1"_s)->text(), QString());
+        QCOMPARE(window.findChild<TrafficLog *>(u"Tx1"_s)->text(), QString());
         QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->lineCount(), 1);
         QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->shownLine(0), QString());
     }
@@ -215,33 +215,35 @@ private Q_SLOTS:
 
     void paneKeepsTheLoggedText()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         QVERIFY(pane.isReadOnly());
-        pane.append(u"(10:15:03) RING:"_s);
-        pane.append(u"(10:15:03) OFF\r\n"_s);
-        pane.append(u"(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
-        QCOMPARE(pane.text(),
+        log.append(u"(10:15:03) RING:"_s);
+        log.append(u"(10:15:03) OFF\r\n"_s);
+        log.append(u"(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
+        QCOMPARE(log.text(),
                  u"(10:15:03) RING:(10:15:03) OFF\r\n(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
         // On screen a CR LF is one break, and NUL and ESC are visible.
-        QCOMPARE(pane.shownText(0, pane.size()),
+        QCOMPARE(pane.shownText(0, log.size()),
                  u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
 
-        pane.clear();
-        QCOMPARE(pane.text(), QString());
+        log.clear();
+        QCOMPARE(log.text(), QString());
         QCOMPARE(pane.lineCount(), 1);
         QCOMPARE(pane.shownLine(0), QString());
     }
 
     void paneTypingDoesNothingButCopyWorks()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.append(u"(10:15:03) RING:OFF\r\n"_s);
+        log.append(u"(10:15:03) RING:OFF\r\n"_s);
         pane.setFocus();
         QTest::keyClicks(&pane, u"xyz"_s);
         QTest::keyClick(&pane, Qt::Key_Backspace);
-        QCOMPARE(pane.text(), u"(10:15:03) RING:OFF\r\n"_s);
+        QCOMPARE(log.text(), u"(10:15:03) RING:OFF\r\n"_s);
 
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
@@ -281,7 +283,7 @@ private Q_SLOTS:
         VERIFY_SUCCEEDS(window.findChild<SerialLink *>()->init1com());
         QVERIFY(window.close());
         QCOMPARE(device.received(), QByteArray("/H00\r\n"));
-        QVERIFY(control<TrafficPane>(window, u"Tx1"_s)->text().endsWith(u") /H00\r\n"_s));
+        QVERIFY(window.findChild<TrafficLog *>(u"Tx1"_s)->text().endsWith(u") /H00\r\n"_s));
     }
 
     void closeWithPortClosedSendsNothing()
@@ -294,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(window.close());
         QTest::qWait(20);
         QCOMPARE(device.received(), QByteArray());
-        QCOMPARE(control<TrafficPane>(window, u"Tx1"_s)->text(), QString());
+        QCOMPARE(window.findChild<TrafficLog *>(u"Tx1"_s)->text(), QString());
     }
 };
 

@@ -7,7 +7,7 @@
 #include "processes.h"
 #include "pty_device.h"
 #include "serial_link.h"
-#include "traffic_pane.h"
+#include "traffic_log.h"
 #include "verify_succeeds.h"
 
 #include <QDir>
@@ -36,8 +36,8 @@ struct Rig
     }
 
     PortFolder folder;
-    TrafficPane rx;
-    TrafficPane tx;
+    TrafficLog rx;
+    TrafficLog tx;
     QString portField;
     SerialLink link {rx, tx, [this] {
                          return portField;
@@ -168,8 +168,8 @@ private Q_SLOTS:
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(first.link.init1com());
 
-        TrafficPane rx;
-        TrafficPane tx;
+        TrafficLog rx;
+        TrafficLog tx;
         SerialLink second(rx, tx, [] { return u"3"_s; });
         const Failure failure = second.init1com();
         QVERIFY(failure);

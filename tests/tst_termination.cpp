@@ -6,8 +6,8 @@
 #include "processes.h"
 #include "pty_device.h"
 #include "serial_link.h"
-#include "string_pane.h"
 #include "termination_watch.h"
+#include "traffic_log.h"
 #include "verify_succeeds.h"
 
 #include <QApplication>
@@ -105,8 +105,8 @@ volatile bool deeper = true;
     off.ss_flags = SS_DISABLE;
     ::sigaltstack(&off, nullptr);
 
-    StringPane rx;
-    StringPane tx;
+    TrafficLog rx;
+    TrafficLog tx;
     SerialLink link(rx, tx, [] { return u"3"_s; });
     if (link.init1com())
         _exit(100);

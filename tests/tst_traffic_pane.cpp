@@ -162,11 +162,12 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, entries);
 
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         for (const QString &entry : entries)
-            pane.append(entry);
+            log.append(entry);
 
-        QCOMPARE(pane.text(), entries.join(QString()));
+        QCOMPARE(log.text(), entries.join(QString()));
         const QString expected = shown(entries);
         QCOMPARE(copiedAll(pane), expected);
 
@@ -215,8 +216,9 @@ private Q_SLOTS:
 
         const QString first = endlessLine(3 * kLimit);
         const QString second = endlessLine(kLimit + 20);
-        TrafficPane pane;
-        pane.append(u"%1\r\n%2"_s.arg(first, second));
+        TrafficLog log;
+        TrafficPane pane(log);
+        log.append(u"%1\r\n%2"_s.arg(first, second));
         QCOMPARE(pane.lineCount(), 5);
 
         // Where each paragraph starts in the text as copied, CR LF counted as one break, and in
@@ -235,11 +237,12 @@ private Q_SLOTS:
 
     void keyboardCopyLeavesOutTheCuts()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         const QString line = endlessLine(2 * kLimit + 1);
-        pane.append(u"(10:15:03) "_s + line + u"\r\n"_s);
+        log.append(u"(10:15:03) "_s + line + u"\r\n"_s);
         QVERIFY(pane.lineCount() > 2);
 
         pane.setFocus();
@@ -250,14 +253,15 @@ private Q_SLOTS:
 
     void clearStartsAFreshParagraph()
     {
-        TrafficPane pane;
-        pane.append(endlessLine(kLimit - 1));
-        pane.clear();
-        pane.append(endlessLine(10));
+        TrafficLog log;
+        TrafficPane pane(log);
+        log.append(endlessLine(kLimit - 1));
+        log.clear();
+        log.append(endlessLine(10));
         QCOMPARE(pane.lineCount(), 1);
-        pane.append(endlessLine(kLimit));
+        log.append(endlessLine(kLimit));
         QCOMPARE(pane.lineCount(), 2);
-        QCOMPARE(pane.text(), endlessLine(10) + endlessLine(kLimit));
+        QCOMPARE(log.text(), endlessLine(10) + endlessLine(kLimit));
         QCOMPARE(copiedAll(pane), endlessLine(10) + endlessLine(kLimit));
     }
 
@@ -274,13 +278,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, scrolledUp);
 
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.resize(400, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QScrollBar *bar = pane.verticalScrollBar();
         for (int i = 0; i < 50; ++i)
-            pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
+            log.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
         QTRY_VERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         const int unwrapped = bar->maximum();
@@ -306,10 +311,10 @@ private Q_SLOTS:
         CID window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *pane = window.findChild<TrafficPane *>(u"Rx1"_s);
-        QScrollBar *bar = pane->verticalScrollBar();
+        auto *log = window.findChild<TrafficLog *>(u"Rx1"_s);
+        QScrollBar *bar = window.findChild<TrafficPane *>(u"Rx1"_s)->verticalScrollBar();
         for (int i = 0; i < 40; ++i) {
-            pane->append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
+            log->append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
             waitForTheFrame();
             QCOMPARE(bar->value(), bar->maximum());
         }
@@ -320,7 +325,8 @@ private Q_SLOTS:
     // logged text is up to date at once.
     void appendsAreDrawnOnceAFrame()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.resize(300, 200);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
@@ -332,14 +338,14 @@ private Q_SLOTS:
         QString logged;
         for (int i = 0; i < 300; ++i) {
             const QString entry = u"(10:15:03) STATUS RING:ON DIAL:OFF %1\r\n"_s.arg(i);
-            pane.append(entry);
+            log.append(entry);
             logged += entry;
-            QCOMPARE(pane.size(), logged.size());
+            QCOMPARE(log.size(), logged.size());
             QCoreApplication::processEvents();
         }
         const qint64 frames = clock.elapsed() / TrafficPane::kFrameMs + 1;
         waitForTheFrame();
-        QCOMPARE(pane.text(), logged);
+        QCOMPARE(log.text(), logged);
         QVERIFY(paints.count >= 1);
         QVERIFY2(paints.count <= frames + 1,
                  qPrintable(u"%1 paints in %2 frames"_s.arg(paints.count).arg(frames)));
@@ -349,21 +355,22 @@ private Q_SLOTS:
     // The status poll empties the receive pane every time, mostly when it is empty already.
     void emptyingAnEmptyPaneDrawsNothing()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         waitForTheFrame();
         PaintCount paints(pane.viewport());
         for (int i = 0; i < 10; ++i)
-            pane.clear();
+            log.clear();
         waitForTheFrame();
         QCOMPARE(paints.count, 0);
 
-        pane.append(u"(10:15:03) RING:OFF\r\n"_s);
+        log.append(u"(10:15:03) RING:OFF\r\n"_s);
         waitForTheFrame();
         const int drawn = paints.count;
         QVERIFY(drawn > 0);
-        pane.clear();
+        log.clear();
         waitForTheFrame();
         QVERIFY(paints.count > drawn);
         QCOMPARE(pane.lineCount(), 1);
@@ -389,13 +396,14 @@ private Q_SLOTS:
         QFETCH(qsizetype, from);
         QFETCH(qsizetype, to);
 
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         const QStringList entries = mixedEntries();
         for (const QString &entry : entries)
-            pane.append(entry);
+            log.append(entry);
         const QString logged = entries.join(QString());
-        QCOMPARE(pane.text(), logged);
-        QCOMPARE(pane.textFrom(from), logged.mid(from));
+        QCOMPARE(log.text(), logged);
+        QCOMPARE(log.textFrom(from), logged.mid(from));
 
         // Neither end inside a CR LF, where copying would cut a line break in two.
         if (logged[from - 1] == u'\r' && logged[from] == u'\n')
@@ -412,12 +420,13 @@ private Q_SLOTS:
     // selected, in positions of the log.
     void screenReaderReadsTheLog()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.setAccessibleName(u"受信"_s);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         const QString logged = u"(10:15:03) RING:OFF\r\n(10:15:04) a\0b\x1b 発信😀"_s;
-        pane.append(logged);
+        log.append(logged);
 
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
         QVERIFY(accessible);
@@ -450,10 +459,11 @@ private Q_SLOTS:
     // holding the other end of the selection where it was.
     void keyboardSelection()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n(10:15:05) x😀y"_s);
+        log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n(10:15:05) x😀y"_s);
         pane.setFocus();
 
         QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
@@ -479,19 +489,20 @@ private Q_SLOTS:
     // character, and moving up or down never lands inside a surrogate pair.
     void keysStepOverCutsAndPairs()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         pane.setFocus();
-        pane.append(QString(TrafficPane::kMaxParagraphLength + 88, u'x'));
+        log.append(QString(TrafficPane::kMaxParagraphLength + 88, u'x'));
         QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
         for (int i = 0; i < 100; ++i)
             QTest::keyClick(&pane, Qt::Key_Left);
         QCOMPARE(pane.caretPosition(), TrafficPane::kMaxParagraphLength - 12);
 
-        pane.clear();
+        log.clear();
         const QString above = u"(10:15:03) RING:OFF\r\n"_s;
-        pane.append(above + u"(10:15:05) x😀y"_s);
+        log.append(above + u"(10:15:05) x😀y"_s);
         QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
         for (int i = 0; i < 13; ++i)
             QTest::keyClick(&pane, Qt::Key_Right);
@@ -505,12 +516,12 @@ private Q_SLOTS:
     // A bigger font wraps the lines into more rows: a view that showed the end shows it still.
     void aNewFontKeepsTheEnd()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.resize(300, 150);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.append(
-            QStringList(40, u"(10:15:03) "_s + endlessLine(30) + u"\r\n"_s).join(QString()));
+        log.append(QStringList(40, u"(10:15:03) "_s + endlessLine(30) + u"\r\n"_s).join(QString()));
         waitForTheFrame();
         QScrollBar *bar = pane.verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
@@ -526,11 +537,12 @@ private Q_SLOTS:
     // Selecting by mouse: press, drag, and a double click on a word.
     void mouseSelection()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.resize(400, 200);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
+        log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
         waitForTheFrame();
         const int row = pane.fontMetrics().lineSpacing();
         QWidget *view = pane.viewport();
@@ -552,10 +564,11 @@ private Q_SLOTS:
     // The context menu's すべて選択 and コピー do what Ctrl+A and Ctrl+C do.
     void contextMenuSelectsAndCopies()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.append(u"(10:15:03) RING:OFF\r\n"_s);
+        log.append(u"(10:15:03) RING:OFF\r\n"_s);
         QApplication::clipboard()->clear();
 
         const auto choose = [&](const QString &item) {
@@ -587,19 +600,20 @@ private Q_SLOTS:
     // too long to start a screen with.
     void theEndSitsAtTheBottom()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.resize(200, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s.repeated(20));
-        pane.append(u"(10:15:04) "_s + endlessLine(kLimit + 60));
+        log.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s.repeated(20));
+        log.append(u"(10:15:04) "_s + endlessLine(kLimit + 60));
         waitForTheFrame();
-        const QRect last = pane.characterRect(pane.size() - 1);
+        const QRect last = pane.characterRect(log.size() - 1);
         QVERIFY(last.isValid());
         const int height = pane.viewport()->height();
         QVERIFY2(last.bottom() < height && last.bottom() >= height - 2 * last.height(),
                  qPrintable(u"%1 of %2"_s.arg(last.bottom()).arg(height)));
-        QCOMPARE(pane.positionAt(last.center()), pane.size() - 1);
+        QCOMPARE(pane.positionAt(last.center()), log.size() - 1);
     }
 
     // Where no text is drawn the view shows the palette's base, as a text view does: empty, drawn
@@ -607,7 +621,8 @@ private Q_SLOTS:
     void theViewShowsItsBase()
     {
         const QColor base(0x20, 0x60, 0x40);
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         QPalette palette = pane.palette();
         palette.setColor(QPalette::Base, base);
         palette.setColor(QPalette::Window, QColor(0x90, 0x10, 0x10));
@@ -628,11 +643,11 @@ private Q_SLOTS:
         };
         waitForTheFrame();
         QCOMPARE(offBase(), 0);
-        pane.append(manyLines(3));
+        log.append(manyLines(3));
         waitForTheFrame();
         QCOMPARE(offBase(), 0);
         for (int i = 0; i < 10; ++i) {
-            pane.append(u"(10:15:03) OK\r\n"_s);
+            log.append(u"(10:15:03) OK\r\n"_s);
             waitForTheFrame();
         }
         QVERIFY(pane.verticalScrollBar()->value() > 0);
@@ -643,13 +658,14 @@ private Q_SLOTS:
     // what is on screen is what a repaint of the bar draws.
     void theScrollBarShowsWhereTheViewIs()
     {
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.resize(200, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QScrollBar *bar = pane.verticalScrollBar();
         for (int second = 0; second < 30; ++second) {
-            pane.append(logEntry(QTime(10, 15, second), u"OK\r\n"_s));
+            log.append(logEntry(QTime(10, 15, second), u"OK\r\n"_s));
             waitForTheFrame();
             const QImage shown = onScreen(pane);
             bar->repaint();
@@ -691,27 +707,29 @@ private Q_SLOTS:
     void followingDrawsWhatARepaintDraws()
     {
         QFETCH(QStringList, entries);
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.resize(200, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         waitForTheFrame();
         for (qsizetype arrived = 1; arrived <= entries.size(); ++arrived) {
-            pane.append(entries[arrived - 1]);
+            log.append(entries[arrived - 1]);
             waitForTheFrame();
             const QImage moved = onScreen(pane);
             pane.viewport()->repaint();
             QCOMPARE(moved, onScreen(pane));
 
-            TrafficPane whole;
+            TrafficLog wholeLog;
+            TrafficPane whole(wholeLog);
             whole.resize(200, 100);
             for (const QString &entry : entries.first(arrived))
-                whole.append(entry);
+                wholeLog.append(entry);
             whole.show();
             QVERIFY(QTest::qWaitForWindowExposed(&whole));
             waitForTheFrame();
             QCOMPARE(pane.verticalScrollBar()->maximum(), whole.verticalScrollBar()->maximum());
-            QCOMPARE(pane.characterRect(pane.size() - 1), whole.characterRect(whole.size() - 1));
+            QCOMPARE(pane.characterRect(log.size() - 1), whole.characterRect(wholeLog.size() - 1));
         }
         QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
         QVERIFY(pane.verticalScrollBar()->maximum() > 0);
@@ -747,12 +765,13 @@ private Q_SLOTS:
         QFETCH(QString, more);
         QFETCH(bool, follows);
 
-        TrafficPane pane;
+        TrafficLog log;
+        TrafficPane pane(log);
         pane.resize(200, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QScrollBar *bar = pane.verticalScrollBar();
-        pane.append(filling);
+        log.append(filling);
         waitForTheFrame();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
@@ -765,7 +784,7 @@ private Q_SLOTS:
         const int heldMaximum = bar->maximum();
         // Several arrivals, each in a frame of its own.
         for (int i = 0; i < 5; ++i) {
-            pane.append(more);
+            log.append(more);
             waitForTheFrame();
         }
         QVERIFY(bar->maximum() > heldMaximum);

@@ -4,7 +4,7 @@
 #include "port_folder.h"
 #include "pty_device.h"
 #include "serial_link.h"
-#include "traffic_pane.h"
+#include "traffic_log.h"
 
 #include <QString>
 
@@ -34,8 +34,8 @@ struct SequenceRig
     bool published = false;
     PortFolder folder;
     PtyDevice device;
-    TrafficPane rx;
-    TrafficPane tx;
+    TrafficLog rx;
+    TrafficLog tx;
     QString portField = QStringLiteral("3");
     QString numberField = QStringLiteral("0120-000-000");
     SerialLink link {rx, tx, [this] {
