@@ -10,6 +10,10 @@
 namespace ShiftJis {
 namespace {
 
+// The system converter's name for the Windows form of Shift_JIS, the one the device speaks: asked
+// for as plain "Shift_JIS" the converter happens to give the same, which nothing promises.
+constexpr char kWindows31j[] = "windows-31j";
+
 bool isLeadByte(uchar b)
 {
     return (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
@@ -44,7 +48,7 @@ public:
                     pairs.append(char(lead)).append(char(trail));
             }
             // Each well-formed pair decodes to one character, a substitute where it is unassigned.
-            QStringDecoder decoder("Shift_JIS", QStringConverter::Flag::Stateless);
+            QStringDecoder decoder(kWindows31j, QStringConverter::Flag::Stateless);
             const QString decoded = decoder(pairs);
             if (decoded.size() != pairs.size() / 2)
                 continue;
@@ -125,7 +129,7 @@ QByteArray encode(const QString &text)
             continue;
         }
         if (!encoder)
-            encoder.emplace("Shift_JIS", QStringConverter::Flag::Stateless);
+            encoder.emplace(kWindows31j, QStringConverter::Flag::Stateless);
         const QByteArray encoded = (*encoder)(QStringView(text).sliced(i, 1));
         if (encoder->hasError() || encoded.isEmpty()) {
             bytes.append('?');

@@ -60,6 +60,52 @@ private Q_SLOTS:
         QCOMPARE(decoded, texts);
     }
 
+    // The device speaks the Windows form of Shift_JIS (windows-31j): NEC's row 13, NEC's selection
+    // of IBM's extensions and IBM's own, and the full-width forms where plain Shift_JIS has the
+    // ASCII-looking ones. Each row decodes to its character; a character held twice encodes as
+    // Windows encodes it: JIS X 0208's rows before NEC's row 13, NEC's row 13 before IBM's
+    // extensions, and IBM's extensions before NEC's selection of them.
+    void windows31j_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("encoded");
+
+        const auto row
+            = [](const char *name, const char *bytes, char16_t c, const char *encoded = nullptr) {
+                  QTest::newRow(name) << QByteArray(bytes) << QString(QChar(c))
+                                      << QByteArray(encoded ? encoded : bytes);
+              };
+        row("NEC row 13: circled digit one", "\x87\x40", u'\u2460');
+        row("NEC row 13: Roman numeral one", "\x87\x54", u'\u2160');
+        row("NEC row 13: numero sign", "\x87\x82", u'\u2116');
+        row("NEC row 13, also in JIS X 0208", "\x87\x90", u'\u2252', "\x81\xe0");
+        row("NEC-selected IBM extension", "\xed\x40", u'\u7e8a', "\xfa\x5c");
+        row("IBM extension: small Roman numeral one", "\xfa\x40", u'\u2170');
+        row("IBM extension: last character", "\xfc\x4b", u'\u9ed1');
+        row("IBM extension held by NEC's row 13 too: Roman numeral one", "\xfa\x4a", u'\u2160',
+            "\x87\x54");
+        row("IBM extension held by NEC's selection too", "\xfa\x5c", u'\u7e8a');
+        row("IBM extension held by NEC's row 13 too: stock company", "\xfa\x58", u'\u3231',
+            "\x87\x8a");
+        row("full-width reverse solidus", "\x81\x5f", u'\uff3c');
+        row("full-width tilde", "\x81\x60", u'\uff5e');
+        row("parallel to", "\x81\x61", u'\u2225');
+        row("full-width hyphen-minus", "\x81\x7c", u'\uff0d');
+        row("full-width cent sign", "\x81\x91", u'\uffe0');
+        row("full-width pound sign", "\x81\x92", u'\uffe1');
+        row("full-width not sign", "\x81\xca", u'\uffe2');
+    }
+
+    void windows31j()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE(ShiftJis::Decoder().decode(bytes), text);
+        QCOMPARE(ShiftJis::encode(text), encoded);
+    }
+
     void encoding_data()
     {
         QTest::addColumn<QString>("text");
