@@ -1,13 +1,13 @@
 // korvane-sim: a simulated telephone-line device for Korvane, on a pseudo-terminal published as a
 // COM port. `korvane-sim --help` describes the options and the output.
 
+#include "console_log.h"
 #include "options.h"
 #include "port_link.h"
 #include "port_locator.h"
 #include "pty_line.h"
 #include "quit_signals.h"
 #include "simulated_device.h"
-#include "traffic_log.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -51,16 +51,16 @@ int main(int argc, char **argv)
         return 2;
     }
     QuitSignals quitSignals;
-    TrafficLog::published(options->port, linkPath, line.slavePath());
+    ConsoleLog::published(options->port, linkPath, line.slavePath());
 
     SimulatedDevice device(options->mode);
     QObject::connect(&line, &PtyLine::received, &device, &SimulatedDevice::hear);
-    QObject::connect(&device, &SimulatedDevice::lineHeard, &device, &TrafficLog::received);
+    QObject::connect(&device, &SimulatedDevice::lineHeard, &device, &ConsoleLog::received);
     bool dropping = false;
     QObject::connect(&device, &SimulatedDevice::says, &line, [&](const QByteArray &bytes) {
         const QByteArray written = line.write(bytes);
         if (!written.isEmpty())
-            TrafficLog::sent(written);
+            ConsoleLog::sent(written);
         // One notice per spell of dropping, not one per chunk of chatter.
         if (written.size() < bytes.size() && !std::exchange(dropping, true))
             notice(u"the pseudo-terminal is full; dropping what nobody reads"_s);

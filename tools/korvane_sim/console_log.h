@@ -5,7 +5,7 @@
 
 // The simulator's standard output, which scripts parse; --help documents the format. Each line is
 // flushed as it is written, so that a reader sees it at once even through a pipe.
-namespace TrafficLog {
+namespace ConsoleLog {
 
 // "korvane-sim: COM<port> <link> -> <pty>", once the link exists.
 void published(int port, const QString &linkPath, const QString &ptyPath);
@@ -14,4 +14,4 @@ void received(const QByteArray &line);
 // "HH:MM:SS.zzz TX <bytes>": bytes sent, exactly as written.
 void sent(const QByteArray &bytes);
 
-} // namespace TrafficLog
+} // namespace ConsoleLog

@@ -1,4 +1,4 @@
-#include "traffic_log.h"
+#include "console_log.h"
 
 #include <QFile>
 #include <QTime>
@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace TrafficLog {
+namespace ConsoleLog {
 
 namespace {
 
@@ -72,4 +72,4 @@ void sent(const QByteArray &bytes)
     writeEntry("TX", bytes);
 }
 
-} // namespace TrafficLog
+} // namespace ConsoleLog
