@@ -30,6 +30,10 @@ using Clock = std::chrono::steady_clock;
 
 const QString kPrefix = u"(10:15:02) "_s;
 
+// How late the event loop may run, or a hang-up be heard, before the window counts as frozen: no
+// measure of speed, which is the benchmarks' part, only room for a machine under load.
+constexpr qint64 kFrozenMs = 1000;
+
 enum class Pattern { Lines, EndlessLine, EveryByte, Controls, BrokenShiftJis, SplitLineEnds };
 
 // The next piece of the stream, of a random size, so that arrivals cut it anywhere.
@@ -277,6 +281,8 @@ private Q_SLOTS:
               qint64(flood.sent().size()), seconds, latency.worstMs(), double(resident) / (1 << 20),
               double(kept) / 1e6);
         QVERIFY(flood.sent().size() > 0);
+        // Late, however loaded the machine, is a freeze.
+        QVERIFY2(latency.worstMs() <= kFrozenMs, qPrintable(QString::number(latency.worstMs())));
     }
 
     void stopIsHeardDuringAFlood_data()
@@ -311,9 +317,12 @@ private Q_SLOTS:
         QVERIFY(!rig.link()->isOpen());
         using std::chrono::duration_cast;
         using std::chrono::milliseconds;
+        const qint64 handledLate = duration_cast<milliseconds>(handledAt - requestedAt).count();
+        const qint64 heardLate = duration_cast<milliseconds>(flood.hangUpAt() - handledAt).count();
         qInfo("stop handled %lld ms after it was due; /H00 at the device %lld ms after that",
-              qint64(duration_cast<milliseconds>(handledAt - requestedAt).count()),
-              qint64(duration_cast<milliseconds>(flood.hangUpAt() - handledAt).count()));
+              handledLate, heardLate);
+        QVERIFY2(handledLate + heardLate <= kFrozenMs,
+                 qPrintable(u"%1 + %2 ms"_s.arg(handledLate).arg(heardLate)));
     }
 };
 
