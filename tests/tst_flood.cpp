@@ -3,6 +3,7 @@
 #include "cid.h"
 #include "port_folder.h"
 #include "pty_device.h"
+#include "raw_pty.h"
 #include "serial_link.h"
 #include "shift_jis.h"
 #include "traffic_pane.h"
@@ -105,12 +106,9 @@ private:
             if (fd.revents & POLLIN)
                 readReplies(descriptor);
             if (fd.revents & POLLOUT) {
-                const ssize_t n = ::write(descriptor, piece.constData() + written,
-                                          size_t(piece.size() - written));
-                if (n > 0) {
-                    m_sent.append(piece.constData() + written, n);
-                    written += n;
-                }
+                const qsizetype n = writeNow(descriptor, QByteArrayView(piece).sliced(written));
+                m_sent.append(piece.constData() + written, n);
+                written += n;
             }
         }
         // Replies that come after the stream ends, such as a late hang-up.
