@@ -1,17 +1,12 @@
 // A device that streams as fast as a pseudo-terminal allows, with every kind of byte, into the
 // real window: nothing lost or invented, nothing frozen, and Stop still heard.
-#include "cid.h"
-#include "port_folder.h"
-#include "pty_device.h"
 #include "raw_pty.h"
-#include "serial_link.h"
 #include "shift_jis.h"
-#include "traffic_pane.h"
 #include "verify_succeeds.h"
+#include "window_rig.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
@@ -200,24 +195,6 @@ private:
     qint64 m_worst = 0;
 };
 
-struct Rig
-{
-    Rig()
-    {
-        published = device.publishAs(3);
-        window.show();
-        link()->setClock([] { return QTime(10, 15, 2); });
-    }
-    SerialLink *link() const { return window.findChild<SerialLink *>(); }
-    TrafficPane *rx() const { return window.findChild<TrafficPane *>(u"Rx1"_s); }
-
-    // Whether the device could be published as COM3.
-    bool published = false;
-    PortFolder folder;
-    PtyDevice device;
-    CID window;
-};
-
 } // namespace
 
 class TestFlood : public QObject
@@ -242,7 +219,9 @@ private Q_SLOTS:
         QFETCH(Pattern, pattern);
         QFETCH(int, seconds);
 
-        Rig rig;
+        WindowRig rig;
+        // Every entry behind the same prefix, by which the pane's text is cut into entries below.
+        rig.link()->setClock([] { return QTime(10, 15, 2); });
 
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         VERIFY_SUCCEEDS(rig.link()->init1com());
@@ -255,7 +234,7 @@ private Q_SLOTS:
         const QString expected = ShiftJis::Decoder().decode(flood.sent());
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QString text = rig.rx()->text();
+                const QString text = rig.rx();
                 return text.size() - text.count(kPrefix) * kPrefix.size()
                     >= expected.size() - expected.count(kPrefix) * kPrefix.size();
             },
@@ -265,7 +244,7 @@ private Q_SLOTS:
         // Before the copies the comparison makes; the decoded stream is the test's own.
         const qint64 resident
             = residentBytes() - residentBefore - expected.size() * qint64(sizeof(QChar));
-        QStringList entries = rig.rx()->text().split(kPrefix);
+        QStringList entries = rig.rx().split(kPrefix);
         QCOMPARE(entries.takeFirst(), QString());
         const qsizetype wrong = firstUnaccountedEntry(entries, flood.sent());
         QVERIFY2(wrong < 0,
@@ -273,7 +252,7 @@ private Q_SLOTS:
                                 .arg(entries.size())
                                 .arg(entries.value(wrong).left(40))));
 
-        const qint64 kept = rig.rx()->size();
+        const qint64 kept = rig.pane(u"Rx1")->size();
         qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%.1f MB for %.1f M "
               "characters of text",
               qint64(flood.sent().size()), seconds, latency.worstMs(), double(resident) / (1 << 20),
@@ -294,7 +273,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, closeWindow);
 
-        Rig rig;
+        WindowRig rig;
 
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         VERIFY_SUCCEEDS(rig.link()->init1com());
@@ -307,7 +286,7 @@ private Q_SLOTS:
             if (closeWindow)
                 rig.window.close();
             else
-                QTest::mouseClick(rig.window.findChild<QPushButton *>(u"hang1"_s), Qt::LeftButton);
+                rig.click(u"hang1");
         });
         QVERIFY(QTest::qWaitFor([&] { return flood.finished(); }, 30000));
 
