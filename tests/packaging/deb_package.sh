@@ -14,6 +14,9 @@ if [ "$1" = --in-root ]; then
     deb=$2 version=$3
     # A korvane of this machine's own is replaced in the throwaway root only.
     ! installed || dpkg --purge korvane >/dev/null || fail "could not remove the korvane installed here"
+    # No index of the manual pages: man-db's trigger would build one of every page here, for a
+    # minute or more on a busy machine, only for it to go with the throwaway root.
+    rm -f /var/lib/man-db/auto-update
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$scratch/apt.log" 2>&1 \
         || fail "apt-get install failed: $(cat "$scratch/apt.log")"
     # The build's own packages satisfy the Depends: nothing else comes along.
