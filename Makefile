@@ -1,18 +1,22 @@
 # Korvane: `make` builds, `make test` runs every test headless, `make demo` opens the window on a
 # simulated device. `make test SANITIZE=1` builds and tests with ASan and UBSan.
 
+# Every option is passed ON or OFF on every run, so that none is left over in the CMake cache
+# from an earlier one, and a change of them reconfigures (see $(BUILD)/make-options below).
 SANITIZE ?= 0
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
 CMAKE_FLAGS += -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 else
 BUILD ?= build
-CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS += -DKORVANE_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
 # `make test WERROR=1` (as CI does) fails the build on any compiler warning.
 ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DKORVANE_WERROR=ON
+else
+CMAKE_FLAGS += -DKORVANE_WERROR=OFF
 endif
 
 SOURCES = $(shell git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
@@ -27,8 +31,16 @@ all: build
 deps:
 	@scripts/install-deps
 
-$(BUILD)/build.ninja:
+# The options of the last configure. Rewritten only when they change, which makes it newer than
+# build.ninja and so configures again.
+$(BUILD)/make-options: FORCE
+	@mkdir -p $(BUILD)
+	@echo '$(CMAKE_FLAGS)' | cmp -s - $@ || echo '$(CMAKE_FLAGS)' >$@
+
+$(BUILD)/build.ninja: $(BUILD)/make-options
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+FORCE:
 
 configure: $(BUILD)/build.ninja
 

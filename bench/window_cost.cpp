@@ -26,6 +26,7 @@
 #include "process_cost.h"
 #include "processes.h"
 #include "pty_device.h"
+#include "raw_pty.h"
 #include "reference_windows.h"
 #include "start_up_choices.h"
 
@@ -257,18 +258,8 @@ private:
         }
         void writeAll(QByteArrayView bytes)
         {
-            qsizetype done = 0;
-            while (done < bytes.size()) {
-                const ssize_t n = ::write(master, bytes.data() + done, size_t(bytes.size() - done));
-                if (n > 0) {
-                    done += n;
-                } else if (n < 0 && errno == EAGAIN) {
-                    pollfd writable {master, POLLOUT, 0};
-                    ::poll(&writable, 1, -1);
-                } else if (n < 0 && errno != EINTR) {
-                    ::_exit(1);
-                }
-            }
+            if (!::writeAll(master, bytes, -1))
+                ::_exit(1);
         }
         // A busy line: every poll has its answer, and no answer makes the window dial.
         void answerEveryPoll()

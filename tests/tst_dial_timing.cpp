@@ -1,8 +1,5 @@
-#include "cid.h"
 #include "paced_writer.h"
-#include "port_folder.h"
-#include "pty_device.h"
-#include "traffic_log.h"
+#include "window_rig.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -15,29 +12,6 @@ namespace {
 const QByteArray kIdleStatus("STATUS RING:OFF DIAL:OFF\r\n");
 const QByteArray kDialled("/H11\r\n/D,,,0120-000-000\r\n");
 
-// The real window on a pty device published as COM3, driven by real clicks and real timers.
-struct Rig
-{
-    Rig()
-    {
-        published = device.publishAs(3);
-        window.show();
-    }
-
-    void click(const char16_t *button)
-    {
-        QTest::mouseClick(window.findChild<QPushButton *>(QString::fromUtf16(button)),
-                          Qt::LeftButton);
-    }
-    QString rx() const { return window.findChild<TrafficLog *>(u"Rx1"_s)->text(); }
-
-    // Whether the device could be published as COM3.
-    bool published = false;
-    PortFolder folder;
-    PtyDevice device;
-    CID window;
-};
-
 } // namespace
 
 class TestDialTiming : public QObject
@@ -47,7 +21,7 @@ class TestDialTiming : public QObject
 private Q_SLOTS:
     void answeredPollDialsOnce()
     {
-        Rig rig;
+        WindowRig rig;
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         QElapsedTimer clock;
         rig.click(u"dial1");
@@ -88,7 +62,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<PacedWriter::Piece>, pieces);
 
-        Rig rig;
+        WindowRig rig;
 
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
@@ -102,7 +76,7 @@ private Q_SLOTS:
 
     void markersSentUnaskedDialBeforeAnyPoll()
     {
-        Rig rig;
+        WindowRig rig;
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.write(kIdleStatus));
@@ -112,7 +86,7 @@ private Q_SLOTS:
 
     void markersStraddlingAPollNeverDial()
     {
-        Rig rig;
+        WindowRig rig;
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         const QList<QByteArray> answers
@@ -128,7 +102,7 @@ private Q_SLOTS:
 
     void stopWhilePollingHangsUpOnceAndPollsNoMore()
     {
-        Rig rig;
+        WindowRig rig;
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
@@ -148,16 +122,16 @@ private Q_SLOTS:
 
     void closingWhilePollingHangsUpAndEndsTheTicks()
     {
-        Rig rig;
+        WindowRig rig;
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
         QVERIFY(rig.window.close());
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
-        const QString tx = rig.window.findChild<TrafficLog *>(u"Tx1"_s)->text();
+        const QString tx = rig.log(u"Tx1")->text();
         QTest::qWait(2500);
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
-        QCOMPARE(rig.window.findChild<TrafficLog *>(u"Tx1"_s)->text(), tx);
+        QCOMPARE(rig.log(u"Tx1")->text(), tx);
     }
 };
 

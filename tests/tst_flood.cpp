@@ -1,16 +1,12 @@
 // A device that streams as fast as a pseudo-terminal allows, with every kind of byte, into the
 // real window: nothing lost or invented, nothing frozen, and Stop still heard.
-#include "cid.h"
-#include "port_folder.h"
-#include "pty_device.h"
-#include "serial_link.h"
+#include "raw_pty.h"
 #include "shift_jis.h"
-#include "traffic_log.h"
 #include "verify_succeeds.h"
+#include "window_rig.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +25,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const QString kPrefix = u"(10:15:02) "_s;
+
+// How late the event loop may run, or a hang-up be heard, before the window counts as frozen: no
+// measure of speed, which is the benchmarks' part, only room for a machine under load.
+constexpr qint64 kFrozenMs = 1000;
 
 enum class Pattern { Lines, EndlessLine, EveryByte, Controls, BrokenShiftJis, SplitLineEnds };
 
@@ -101,12 +101,9 @@ private:
             if (fd.revents & POLLIN)
                 readReplies(descriptor);
             if (fd.revents & POLLOUT) {
-                const ssize_t n = ::write(descriptor, piece.constData() + written,
-                                          size_t(piece.size() - written));
-                if (n > 0) {
-                    m_sent.append(piece.constData() + written, n);
-                    written += n;
-                }
+                const qsizetype n = writeNow(descriptor, QByteArrayView(piece).sliced(written));
+                m_sent.append(piece.constData() + written, n);
+                written += n;
             }
         }
         // Replies that come after the stream ends, such as a late hang-up.
@@ -198,24 +195,6 @@ private:
     qint64 m_worst = 0;
 };
 
-struct Rig
-{
-    Rig()
-    {
-        published = device.publishAs(3);
-        window.show();
-        link()->setClock([] { return QTime(10, 15, 2); });
-    }
-    SerialLink *link() const { return window.findChild<SerialLink *>(); }
-    TrafficLog *rx() const { return window.findChild<TrafficLog *>(u"Rx1"_s); }
-
-    // Whether the device could be published as COM3.
-    bool published = false;
-    PortFolder folder;
-    PtyDevice device;
-    CID window;
-};
-
 } // namespace
 
 class TestFlood : public QObject
@@ -240,7 +219,9 @@ private Q_SLOTS:
         QFETCH(Pattern, pattern);
         QFETCH(int, seconds);
 
-        Rig rig;
+        WindowRig rig;
+        // Every entry behind the same prefix, by which the pane's text is cut into entries below.
+        rig.link()->setClock([] { return QTime(10, 15, 2); });
 
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         VERIFY_SUCCEEDS(rig.link()->init1com());
@@ -253,7 +234,7 @@ private Q_SLOTS:
         const QString expected = ShiftJis::Decoder().decode(flood.sent());
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QString text = rig.rx()->text();
+                const QString text = rig.rx();
                 return text.size() - text.count(kPrefix) * kPrefix.size()
                     >= expected.size() - expected.count(kPrefix) * kPrefix.size();
             },
@@ -263,7 +244,7 @@ private Q_SLOTS:
         // Before the copies the comparison makes; the decoded stream is the test's own.
         const qint64 resident
             = residentBytes() - residentBefore - expected.size() * qint64(sizeof(QChar));
-        QStringList entries = rig.rx()->text().split(kPrefix);
+        QStringList entries = rig.rx().split(kPrefix);
         QCOMPARE(entries.takeFirst(), QString());
         const qsizetype wrong = firstUnaccountedEntry(entries, flood.sent());
         QVERIFY2(wrong < 0,
@@ -271,12 +252,14 @@ private Q_SLOTS:
                                 .arg(entries.size())
                                 .arg(entries.value(wrong).left(40))));
 
-        const qint64 kept = rig.rx()->size();
+        const qint64 kept = rig.log(u"Rx1")->size();
         qInfo("%lld bytes in %d s, worst loop delay %lld ms, resident memory +%.1f MB for %.1f M "
               "characters of text",
               qint64(flood.sent().size()), seconds, latency.worstMs(), double(resident) / (1 << 20),
               double(kept) / 1e6);
         QVERIFY(flood.sent().size() > 0);
+        // Late, however loaded the machine, is a freeze.
+        QVERIFY2(latency.worstMs() <= kFrozenMs, qPrintable(QString::number(latency.worstMs())));
     }
 
     void stopIsHeardDuringAFlood_data()
@@ -290,7 +273,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, closeWindow);
 
-        Rig rig;
+        WindowRig rig;
 
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         VERIFY_SUCCEEDS(rig.link()->init1com());
@@ -303,7 +286,7 @@ private Q_SLOTS:
             if (closeWindow)
                 rig.window.close();
             else
-                QTest::mouseClick(rig.window.findChild<QPushButton *>(u"hang1"_s), Qt::LeftButton);
+                rig.click(u"hang1");
         });
         QVERIFY(QTest::qWaitFor([&] { return flood.finished(); }, 30000));
 
@@ -311,9 +294,12 @@ private Q_SLOTS:
         QVERIFY(!rig.link()->isOpen());
         using std::chrono::duration_cast;
         using std::chrono::milliseconds;
+        const qint64 handledLate = duration_cast<milliseconds>(handledAt - requestedAt).count();
+        const qint64 heardLate = duration_cast<milliseconds>(flood.hangUpAt() - handledAt).count();
         qInfo("stop handled %lld ms after it was due; /H00 at the device %lld ms after that",
-              qint64(duration_cast<milliseconds>(handledAt - requestedAt).count()),
-              qint64(duration_cast<milliseconds>(flood.hangUpAt() - handledAt).count()));
+              handledLate, heardLate);
+        QVERIFY2(handledLate + heardLate <= kFrozenMs,
+                 qPrintable(u"%1 + %2 ms"_s.arg(handledLate).arg(heardLate)));
     }
 };
 

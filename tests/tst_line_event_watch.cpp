@@ -2,6 +2,7 @@
 // it, and, through a line that stands in for the driver's two requests, the way from a line
 // event to its entry in the receive pane.
 #include "comes_true.h"
+#include "cpu_time.h"
 #include "line_event_watch.h"
 #include "port_folder.h"
 #include "pty_device.h"
@@ -26,13 +27,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kPrefix = u"(10:15:02) "_s;
-
-double processCpuSeconds()
-{
-    timespec t {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 qsizetype threadCount()
 {

@@ -1,6 +1,7 @@
 #include "burst_timer.h"
 #include "comes_true.h"
 #include "commands.h"
+#include "cpu_time.h"
 #include "paced_writer.h"
 #include "port_folder.h"
 #include "port_locator.h"
@@ -43,13 +44,6 @@ struct Rig
                          return portField;
                      }};
 };
-
-double processCpuSeconds()
-{
-    timespec t {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Runs the port probe on port 3 in a process of its own, behind `prefix` (a command that runs
 // it as another user, say), and returns what it printed.

@@ -1,15 +1,16 @@
-// The built korvane binary, unchanged, in a real X server, driven by real input events, with a
-// pseudo-terminal as the device on COM3.
+// Korvane in a real X server: a whole call, the endings it is told of, the window as the window
+// manager sees it, its connection to the X server, and its command line.
+#include "korvane_process.h"
 #include "port_folder.h"
 #include "processes.h"
 #include "pty_device.h"
+#include "verify_succeeds.h"
 #include "x_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,35 +24,10 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
-#include <poll.h>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Window positions at 96 DPI: the centres of 発信, 停止 and the transmit pane.
-const QPoint kDial(304 + 36, 184 + 11);
-const QPoint kStop(384 + 36, 184 + 11);
-const QPoint kTransmitPane(232 + 113, 8 + 83);
-
-const QByteArray kIdleStatus("STATUS RING:OFF DIAL:OFF\r\n");
-const QByteArray kDialled("/H11\r\n/D,,,0120-000-000\r\n");
-// The hang-up of a Korvane that ended without closing the port: after a line end of its own, in
-// case a command was cut off.
-const QByteArray kForcedHangUp("\r\n/H00\r\n");
-
-QString run(const QString &program, const QStringList &arguments, const QString &display)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DISPLAY"_s, display);
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(15000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // The test's own connection to the X server, for reading what Korvane gives it.
 using XDisplay = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
@@ -116,167 +92,6 @@ QList<int> unixSendBuffers(qint64 pid)
     return sizes;
 }
 
-// Korvane running on the test's X server, seen through its window.
-class Korvane
-{
-public:
-    explicit Korvane(const QString &display, const QStringList &arguments = {})
-        : m_display(display)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, display);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        env.remove(u"QT_SCALE_FACTOR"_s);
-        // A sanitizer's fault handler would end a crash with an exit status of its own.
-        env.insert(u"ASAN_OPTIONS"_s,
-                   env.value(u"ASAN_OPTIONS"_s)
-                       + u":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"_s);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // A process group of its own, as a shell gives a job, and no core dumps from the crashes
-        // the tests cause.
-        m_process.setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            const rlimit none {0, 0};
-            ::setrlimit(RLIMIT_CORE, &none);
-        });
-        m_process.start(QStringLiteral(KORVANE_BINARY), arguments);
-        m_window = run(u"xdotool"_s,
-                       {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Korvane$"_s},
-                       display)
-                       .section(u'\n', 0, 0);
-    }
-
-    ~Korvane()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    bool hasWindow() const { return !m_window.isEmpty(); }
-    Window window() const { return Window(m_window.toULong()); }
-
-    void click(QPoint at)
-    {
-        run(u"xdotool"_s,
-            {u"mousemove"_s, u"--window"_s, m_window, QString::number(at.x()),
-             QString::number(at.y()), u"click"_s, u"1"_s},
-            m_display);
-    }
-
-    void keys(const QString &chord)
-    {
-        run(u"xdotool"_s, {u"key"_s, u"--window"_s, m_window, chord}, m_display);
-    }
-
-    QString clipboard() const
-    {
-        return run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s}, m_display);
-    }
-
-    void closeWindow() { run(QStringLiteral(CLOSE_WINDOW), {m_window}, m_display); }
-
-    qint64 pid() const { return m_process.processId(); }
-    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
-    void signalGroup(int number) { ::kill(-pid_t(m_process.processId()), number); }
-
-    bool exitedCleanly(int timeoutMs = 5000)
-    {
-        return m_process.waitForFinished(timeoutMs)
-            && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    // Whether Korvane ended by `number`, or with exit status 1 (`number` 0): Qt's way out when
-    // the display connection breaks.
-    bool endedBy(int number, int timeoutMs = 5000)
-    {
-        if (!m_process.waitForFinished(timeoutMs))
-            return false;
-        if (number == 0)
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 1;
-        return m_process.exitStatus() == QProcess::CrashExit && m_process.exitCode() == number;
-    }
-
-private:
-    QString m_display;
-    QProcess m_process;
-    QString m_window;
-};
-
-// Waits for `bytes` at the device, woken by its descriptor rather than a timer, so that the time
-// it arrived is known to the millisecond.
-bool receivedWithin(PtyDevice &device, const QByteArray &bytes, int timeoutMs)
-{
-    QElapsedTimer since;
-    since.start();
-    while (!device.received().contains(bytes)) {
-        const qint64 left = timeoutMs - since.elapsed();
-        if (left <= 0)
-            return false;
-        pollfd readable {device.masterDescriptor(), POLLIN, 0};
-        ::poll(&readable, 1, int(left));
-    }
-    return true;
-}
-
-// The guard process Korvane started for its open port, or 0.
-qint64 guardOf(const Korvane &korvane)
-{
-    const QList<qint64> children = Processes::childrenOf(korvane.pid());
-    for (const qint64 pid : children) {
-        if (Processes::name(pid) == u"korvane-guard"_s)
-            return pid;
-    }
-    return 0;
-}
-
-// Whether Korvane's port can be opened by the next program, as seen from a process of its own.
-QString probePort()
-{
-    QProcess probe;
-    probe.start(QStringLiteral(PORT_PROBE), {u"3"_s});
-    if (!probe.waitForFinished(10000))
-        return u"probe did not finish"_s;
-    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-}
-
-// Whether "nobody" can open the device: the exclusive use Korvane set on it must end with
-// Korvane, and root may open a device that is held exclusively, so the port probe alone proves it
-// only when the test does not run as root.
-bool openableByNobody(const QString &path)
-{
-    QFile::setPermissions(path,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
-                              | QFileDevice::WriteOther);
-    QProcess shell;
-    shell.start(u"setpriv"_s,
-                {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"sh"_s, u"-c"_s,
-                 u"exec 3<>\"$0\""_s, path});
-    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit
-        && shell.exitCode() == 0;
-}
-
-// How an ending is brought about in the table below, besides a signal to Korvane.
-constexpr int kDisplayKilled = 0;
-constexpr int kGroupKilled = -SIGKILL;
-
-// Presses 発信 and waits for the first status poll; once `dialled`, the device answers it as an
-// idle device does and the call is dialled. What the device has received by then, or nothing when
-// something did not come.
-QByteArray startCall(Korvane &korvane, PtyDevice &device, bool dialled)
-{
-    korvane.click(kDial);
-    if (!device.waitForReceived("/S\r\n", 5000))
-        return {};
-    if (!dialled)
-        return "/S\r\n";
-    if (!device.write(kIdleStatus) || !device.waitForReceived(kDialled, 2000))
-        return {};
-    return "/S\r\n" + kDialled;
-}
-
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -286,10 +101,7 @@ class TestEndToEnd : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const QString &tool : {u"Xvfb"_s, u"xdotool"_s, u"xclip"_s}) {
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                QFAIL(qPrintable(tool + u" is not installed: run scripts/install-deps"_s));
-        }
+        VERIFY_SUCCEEDS(checkTools());
         m_xserver = std::make_unique<XServer>();
         m_display = m_xserver->display();
         QVERIFY(!m_display.isEmpty());
@@ -378,80 +190,6 @@ private Q_SLOTS:
         QVERIFY(!Processes::isRunning(guard));
         QTest::qWait(300);
         QCOMPARE(device.received(), sent + "/H00\r\n");
-    }
-
-    // However else Korvane ends with the port open, the device hears one hang-up, within a
-    // second, and the port is free for the next program. With its guard killed beforehand, only
-    // Korvane's own handlers are left to hang up, as they do for all but SIGKILL.
-    void forcedEndingHangsUp_data()
-    {
-        QTest::addColumn<int>("ending");
-        QTest::addColumn<bool>("dialled");
-        QTest::addColumn<bool>("guardKilled");
-        const std::pair<const char *, int> endings[]
-            = {{"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
-               {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},
-               {"SIGILL", SIGILL},   {"display server killed", kDisplayKilled},
-               {"SIGKILL", SIGKILL}, {"SIGKILL to its process group", kGroupKilled}};
-        for (const auto &[name, ending] : endings) {
-            QTest::addRow("%s while polling", name) << ending << false << false;
-            QTest::addRow("%s once dialled", name) << ending << true << false;
-            if (ending != SIGKILL && ending != kGroupKilled)
-                QTest::addRow("%s once dialled, guard killed first", name)
-                    << ending << true << true;
-        }
-    }
-
-    void forcedEndingHangsUp()
-    {
-        QFETCH(int, ending);
-        QFETCH(bool, dialled);
-        QFETCH(bool, guardKilled);
-
-        PortFolder folder;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        std::unique_ptr<XServer> ownServer;
-        QString display = m_display;
-        if (ending == kDisplayKilled) {
-            ownServer = std::make_unique<XServer>();
-            display = ownServer->display();
-            QVERIFY(!display.isEmpty());
-        }
-        Korvane korvane(display);
-        QVERIFY(korvane.hasWindow());
-        const QByteArray sent = startCall(korvane, device, dialled);
-        QVERIFY(!sent.isEmpty());
-        const qint64 guard = guardOf(korvane);
-        QVERIFY(guard != 0);
-        if (guardKilled) {
-            QCOMPARE(::kill(pid_t(guard), SIGKILL), 0);
-            QVERIFY(QTest::qWaitFor([&] { return !Processes::isRunning(guard); }, 2000));
-        }
-        QCOMPARE(device.received(), sent);
-
-        QElapsedTimer sinceEnd;
-        sinceEnd.start();
-        if (ending == kDisplayKilled)
-            ownServer->kill();
-        else if (ending == kGroupKilled)
-            korvane.signalGroup(SIGKILL);
-        else
-            korvane.signal(ending);
-        QVERIFY2(receivedWithin(device, kForcedHangUp, 3000), device.received().constData());
-        const qint64 heardAfter = sinceEnd.elapsed();
-        qInfo("\"/H00\" at the device %lld ms after the end", heardAfter);
-        QVERIFY2(heardAfter <= 1000, qPrintable(QString::number(heardAfter)));
-
-        // It ends the way it would have ended without hanging up.
-        QVERIFY(korvane.endedBy(ending == kGroupKilled ? SIGKILL : ending));
-        QVERIFY(QTest::qWaitFor([&] { return !Processes::isRunning(guard); }, 2000));
-        QTest::qWait(300);
-        QCOMPARE(device.received(), sent + kForcedHangUp);
-        // Nobody first: the probe's own close would end an exclusive use left behind.
-        if (::geteuid() == 0)
-            QVERIFY(openableByNobody(device.slavePath()));
-        QCOMPARE(probePort(), u"opened"_s);
     }
 
     // The window manager learns from two properties that the window keeps its size: its normal

@@ -14,6 +14,9 @@ if [ "$1" = --in-root ]; then
     deb=$2 version=$3
     # A korvane of this machine's own is replaced in the throwaway root only.
     ! installed || dpkg --purge korvane >/dev/null || fail "could not remove the korvane installed here"
+    # No index of the manual pages: man-db's trigger would build one of every page here, for a
+    # minute or more on a busy machine, only for it to go with the throwaway root.
+    rm -f /var/lib/man-db/auto-update
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$scratch/apt.log" 2>&1 \
         || fail "apt-get install failed: $(cat "$scratch/apt.log")"
     # The build's own packages satisfy the Depends: nothing else comes along.
@@ -73,15 +76,32 @@ packages() { dpkg-query -W -f='${Package} ${db:Status-Abbrev} ${Version}\n'; }
 packages >"$scratch/packages.before"
 program_before=$(ls -l /usr/bin/korvane 2>&1 || true)
 in_root=/tmp/korvane-package
+# None of the namespace's mounts may reach this machine's. unshare makes them all private, but only
+# where the root is a mount point; in a chroot made in a plain folder, as many package builds are,
+# the namespace keeps the propagation it was made with, and the scratch file system, the first
+# mount, is made private before anything is mounted in it. Where the chroot's file system is
+# shared with other namespaces, that one mount shows in them too while the test runs, and is
+# unmounted with it. (A chroot cannot make a user namespace, whose mounts would pass nothing back.)
+if unshare --mount --propagation private true 2>/dev/null; then
+    propagation=private
+elif unshare --mount --propagation unchanged true 2>"$scratch/unshare.log"; then
+    propagation=unchanged
+else
+    fail "the throwaway root needs a mount namespace of its own, which root may not make here: $(cat "$scratch/unshare.log")"
+fi
 # shellcheck disable=SC2016 # expanded by the shell in the namespace
-unshare --mount --propagation private bash -euc '
+unshare --mount --propagation "$propagation" bash -euc '
     throwaway=$1 deb=$2 in_root=$3 script=$4 version=$5
     mount -t tmpfs tmpfs "$throwaway"
+    trap "umount --recursive --lazy \"\$throwaway\"" EXIT
+    mount --make-rprivate "$throwaway"
     mkdir "$throwaway/upper" "$throwaway/work" "$throwaway/root"
     root=$throwaway/root
     mount -t overlay overlay -o "lowerdir=/,upperdir=$throwaway/upper,workdir=$throwaway/work" "$root"
     mount -t proc proc "$root/proc"
     mount --bind /dev "$root/dev"
+    # A bind of a shared mount would be shared with it.
+    mount --make-private "$root/dev"
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
     mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
@@ -91,7 +111,7 @@ unshare --mount --propagation private bash -euc '
     mkdir -m 755 "$root$in_root"
     cp "$deb" "$script" "$(dirname "$script")/common.sh" "$root$in_root/"
     chmod 644 "$root$in_root/$(basename "$deb")"
-    exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
         bash "$in_root/$(basename "$script")" --in-root "$in_root/$(basename "$deb")" "$version"
 ' bash "$throwaway" "$deb" "$in_root" "$here/deb_package.sh" "$version" </dev/null \
     || fail "installing, starting or removing the package in the throwaway root failed"

@@ -1,16 +1,13 @@
 #include "pty_device.h"
 
 #include "port_locator.h"
+#include "raw_pty.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,20 +59,12 @@ void closeReleasedSlaves()
 PtyDevice::PtyDevice()
 {
     closeReleasedSlaves();
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
+    RawPty pty;
+    if (openRawPty(pty))
         return;
-    }
-    m_slavePath = QFile::decodeName(name);
-    // Raw from the start, so that nothing the test writes before the program opens its end is
-    // echoed back. Holding the slave open keeps the master readable while the program's end is
-    // closed.
-    termios raw {};
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_master = pty.master;
+    m_slave = pty.slave;
+    m_slavePath = pty.slavePath;
 }
 
 PtyDevice::~PtyDevice()
@@ -102,21 +91,8 @@ bool PtyDevice::publishAs(int number) const
 
 bool PtyDevice::write(QByteArrayView bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.data() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno == EAGAIN) {
-            // The program's end is full; it reads on its own thread or event loop meanwhile.
-            pollfd writable {m_master, POLLOUT, 0};
-            if (::poll(&writable, 1, 5000) <= 0)
-                return false;
-        } else if (n < 0 && errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
+    // While the program's end is full, it reads on its own thread or event loop.
+    return writeAll(m_master, bytes, 5000);
 }
 
 QByteArray PtyDevice::received()

@@ -1,13 +1,11 @@
 #include "pty_line.h"
 
-#include <QFile>
+#include "raw_pty.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -32,21 +30,14 @@ PtyLine::~PtyLine()
 
 bool PtyLine::open(QString *error)
 {
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        *error = "cannot open a pseudo-terminal: "_L1 + systemError();
-        m_master = m_slave = -1;
+    RawPty pty;
+    if (const Failure failure = openRawPty(pty)) {
+        *error = *failure;
         return false;
     }
-    m_slavePath = QFile::decodeName(name);
-
-    // Raw before Korvane opens it, so that nothing written early is echoed or cooked. The slave
-    // stays open here too: with no slave open, the master reads EIO until Korvane opens the port.
-    termios raw {};
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_master = pty.master;
+    m_slave = pty.slave;
+    m_slavePath = pty.slavePath;
 
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyLine::readAvailable);
@@ -55,15 +46,9 @@ bool PtyLine::open(QString *error)
 
 QByteArray PtyLine::write(const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (m_master >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            break;
-    }
-    return bytes.first(done);
+    if (m_master < 0)
+        return {};
+    return bytes.first(writeNow(m_master, bytes));
 }
 
 void PtyLine::hangUp()

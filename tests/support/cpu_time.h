@@ -1,0 +1,11 @@
+#pragma once
+
+#include <ctime>
+
+// The CPU time this process has spent so far, every thread counted, in seconds.
+inline double processCpuSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "cid.h"
+#include "port_folder.h"
+#include "pty_device.h"
+#include "serial_link.h"
+#include "traffic_log.h"
+
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+
+// The real window, shown, on a pty device published as COM3, driven by real clicks and real
+// timers.
+struct WindowRig
+{
+    WindowRig()
+    {
+        published = device.publishAs(3);
+        window.show();
+    }
+
+    void click(const char16_t *button)
+    {
+        QTest::mouseClick(window.findChild<QPushButton *>(QString::fromUtf16(button)),
+                          Qt::LeftButton);
+    }
+    SerialLink *link() const { return window.findChild<SerialLink *>(); }
+    TrafficLog *log(const char16_t *name) const
+    {
+        return window.findChild<TrafficLog *>(QString::fromUtf16(name));
+    }
+    QString rx() const { return log(u"Rx1")->text(); }
+
+    // Whether the device could be published as COM3.
+    bool published = false;
+    PortFolder folder;
+    PtyDevice device;
+    CID window;
+};
