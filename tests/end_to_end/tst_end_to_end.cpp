@@ -324,18 +324,22 @@ private Q_SLOTS:
         QCOMPARE(device.received(), "/S\r\n" + kDialled);
         korvane.click(kStop);
         QVERIFY(device.waitForReceived("/H00\r\n", 2000));
-        // The port's guard went with the port.
-        QCOMPARE(guardOf(korvane), 0);
+        // The port's guard went with the port, which Korvane closes after the hang-up has left.
+        QTRY_COMPARE(guardOf(korvane), 0);
         const QByteArray sent = device.received();
         QCOMPARE(sent, "/S\r\n" + kDialled + "/H00\r\n");
 
-        // What the transmit pane shows is what reached the device, entry by entry.
+        // What the transmit pane shows is what reached the device, entry by entry. xdotool is
+        // done once the keys are sent, and the clipboard holds the copy only once Korvane has
+        // read them.
         korvane.click(kTransmitPane);
         korvane.keys(u"ctrl+a"_s);
         korvane.keys(u"ctrl+c"_s);
-        QString shown = korvane.clipboard();
-        shown.remove(QRegularExpression(u"\\(\\d\\d:\\d\\d:\\d\\d\\) "_s));
-        QCOMPARE(shown + u'\n', QString::fromLatin1(sent).replace(u"\r\n"_s, u"\n"_s));
+        const auto shown = [&] {
+            return korvane.clipboard().remove(QRegularExpression(u"\\(\\d\\d:\\d\\d:\\d\\d\\) "_s))
+                + u'\n';
+        };
+        QTRY_COMPARE(shown(), QString::fromLatin1(sent).replace(u"\r\n"_s, u"\n"_s));
 
         korvane.closeWindow();
         QVERIFY(korvane.exitedCleanly());
@@ -376,7 +380,8 @@ private Q_SLOTS:
             korvane.signal(signalNumber);
         QVERIFY(korvane.exitedCleanly());
         QVERIFY(!Processes::isRunning(guard));
-        QTest::qWait(300);
+        // Both are gone, so all they wrote is in the terminal, and a read of its master hands
+        // over what the terminal layer still holds: no more can come.
         QCOMPARE(device.received(), sent + "/H00\r\n");
     }
 
@@ -446,7 +451,7 @@ private Q_SLOTS:
         // It ends the way it would have ended without hanging up.
         QVERIFY(korvane.endedBy(ending == kGroupKilled ? SIGKILL : ending));
         QVERIFY(QTest::qWaitFor([&] { return !Processes::isRunning(guard); }, 2000));
-        QTest::qWait(300);
+        // Both are gone: no second hang-up can come after this.
         QCOMPARE(device.received(), sent + kForcedHangUp);
         // Nobody first: the probe's own close would end an exclusive use left behind.
         if (::geteuid() == 0)
