@@ -12,6 +12,10 @@ installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' korvane 2>/dev/null)" 
 # deb_package.sh --in-root DEB VERSION: the part that runs inside the throwaway root.
 if [ "$1" = --in-root ]; then
     deb=$2 version=$3
+    # Korvane's manual pages set off man-db's trigger, which brings the index of every manual page
+    # on the machine up to date: none of this test's business, and more than the test's minute on
+    # a busy machine. Without this file the trigger leaves the index alone.
+    rm -f /var/lib/man-db/auto-update
     # A korvane of this machine's own is replaced in the throwaway root only.
     ! installed || dpkg --purge korvane >/dev/null || fail "could not remove the korvane installed here"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$scratch/apt.log" 2>&1 \
