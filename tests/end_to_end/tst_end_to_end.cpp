@@ -77,6 +77,39 @@ QList<unsigned long> pixels(Display *display, Window window, QRect area)
     return result;
 }
 
+// The window's pixels in `area` once the program has painted it again: a window of a colour of
+// the test's own covers it and goes. Where a window has no background of its own, as Qt's have
+// none, the server leaves the cover's pixels in place until the program paints over them. Nothing
+// when the program did not paint all of `area` in time.
+QList<unsigned long> repainted(Display *display, Window window, QRect area)
+{
+    constexpr unsigned long kCoverColour = 0xff00ff;
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), area.x(), area.y(), &x, &y,
+                          &child);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = kCoverColour;
+    const Window cover
+        = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(area.width()),
+                        unsigned(area.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    QList<unsigned long> shown;
+    if (!QTest::qWaitFor([&] {
+            shown = pixels(display, window, area);
+            return shown.size() == area.width() * area.height() && !shown.contains(kCoverColour);
+        })) {
+        return {};
+    }
+    return shown;
+}
+
 // The send buffer of a Unix domain socket, -1 for anything else.
 int unixSendBuffer(int socket)
 {
@@ -552,13 +585,12 @@ private Q_SLOTS:
         // The row of fields and buttons; the panes may hold a blinking cursor.
         const QRect controls(0, 180, 466, 34);
         const auto shown = [&](const QStringList &options) {
+            // Away from the buttons, which light up under the pointer, before the window comes.
+            run(u"xdotool"_s, {u"mousemove"_s, u"1000"_s, u"700"_s}, m_display);
             Korvane korvane(m_display, options);
             if (!korvane.hasWindow())
                 return QList<unsigned long>();
-            // Away from the buttons, which light up under the pointer.
-            run(u"xdotool"_s, {u"mousemove"_s, u"1000"_s, u"700"_s}, m_display);
-            QTest::qWait(500);
-            return pixels(display.get(), korvane.window(), controls);
+            return repainted(display.get(), korvane.window(), controls);
         };
 
         const QList<unsigned long> plain = shown({});
