@@ -391,15 +391,16 @@ void TestKorvaneSim::answersStatus()
     QCOMPARE(bothSeenInOne, bothInOneAnswer);
     QCOMPARE(ringOffSeen && dialOffSeen, bothOverAllAnswers);
 
-    // Heard, whether answered or not.
+    // Heard, whether answered or not. An answer is logged once written, so maybe after Korvane's
+    // end has read it, but always before the next line is heard.
     QTRY_COMPARE(sim.entries("RX"_L1), QStringList(polls, u"/S"_s));
-    QCOMPARE(sim.entries("TX"_L1).size(), answers ? polls : 0);
+    QTRY_COMPARE(sim.entries("TX"_L1).size(), answers ? polls : 0);
 }
 
 void TestKorvaneSim::answersCommands_data()
 {
     QTest::addColumn<QByteArray>("lineEnd");
-    // Whether the line end's last byte is written separately, after a pause.
+    // Whether the line end's last byte is written separately, once the rest has been answered.
     QTest::addColumn<bool>("lineEndSplit");
 
     QTest::newRow("CR LF") << "\r\n"_ba << false;
@@ -431,28 +432,34 @@ void TestKorvaneSim::answersCommands()
 
     QStringList sent;
     for (const Exchange &exchange : exchanges) {
-        if (lineEndSplit) {
-            QVERIFY(korvane.send(exchange.command + lineEnd.chopped(1)));
-            QTest::qWait(50);
-            QVERIFY(korvane.send(lineEnd.last(1)));
-        } else {
-            QVERIFY(korvane.send(exchange.command + lineEnd));
-        }
+        // The answer shows that the simulator has read the command; the rest of the line end
+        // then comes in a read of its own.
+        QVERIFY(korvane.send(exchange.command + (lineEndSplit ? lineEnd.chopped(1) : lineEnd)));
         const QByteArray answer = korvane.nextLine();
+        if (lineEndSplit)
+            QVERIFY(korvane.send(lineEnd.last(1)));
         QVERIFY2(answer.contains(exchange.answerHolds), answer.constData());
         if (exchange.answerHolds != "ERROR")
             QVERIFY2(!answer.contains("ERROR"), answer.constData());
         sent << QString::fromLatin1(exchange.command);
     }
-    // Line ends made no lines of their own.
-    QCOMPARE(korvane.readFor(200), QByteArray());
+    // Line ends made no lines of their own: the answer after the last of them is the next
+    // command's. That one ends with a CR alone, so that no line end follows its answer.
+    QVERIFY(korvane.send("/S\r"));
+    const QByteArray last = korvane.nextLine();
+    QVERIFY2(last.contains(kRingOff), last.constData());
+    sent << u"/S"_s;
 
     QTRY_COMPARE(sim.entries("RX"_L1), sent);
-    QByteArray logged;
-    const QStringList answers = sim.entries("TX"_L1);
-    for (const QString &text : answers)
-        logged += unescaped(text);
-    QCOMPARE(logged, korvane.everything());
+    // An answer is logged once it is written, which may be after Korvane's end has read it.
+    const auto logged = [&] {
+        QByteArray bytes;
+        const QStringList answers = sim.entries("TX"_L1);
+        for (const QString &text : answers)
+            bytes += unescaped(text);
+        return bytes;
+    };
+    QTRY_COMPARE(logged(), korvane.everything());
 }
 
 void TestKorvaneSim::logsBytesAsEscapes()
@@ -470,8 +477,9 @@ void TestKorvaneSim::logsBytesAsEscapes()
     QVERIFY2(answer.contains(number), answer.constData());
 
     QTRY_COMPARE(sim.entries("RX"_L1), QStringList {u"/D,,,\\x82\\xA0\\\\\\t7"_s});
+    // Logged once written, which may be after Korvane's end has read it.
+    QTRY_COMPARE(sim.entries("TX"_L1).size(), 1);
     const QStringList answers = sim.entries("TX"_L1);
-    QCOMPARE(answers.size(), 1);
     QVERIFY2(answers.first().endsWith("\\x82\\xA0\\\\\\t7\\r\\n"_L1), qPrintable(answers.first()));
 }
 
@@ -621,9 +629,11 @@ void TestKorvaneSim::chattersUnasked()
     KorvaneSide korvane(sim.linkPath);
     QVERIFY(korvane.isOpen());
 
-    // Unasked, and never the idle markers by chance.
-    const QByteArray chatter = korvane.nextLine() + korvane.readFor(300);
-    QVERIFY(chatter.contains("\r\n"));
+    // Unasked, and never the idle markers by chance, in a dozen lines of it.
+    QByteArray chatter;
+    for (int line = 0; line < 12; ++line)
+        chatter += korvane.nextLine();
+    QCOMPARE(chatter.count("\r\n"), 12);
     QVERIFY2(!chatter.contains(kRingOff) && !chatter.contains(kDialOff), chatter.constData());
 
     // Its answer still comes, whole, in the stream.

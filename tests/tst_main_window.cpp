@@ -294,7 +294,8 @@ private Q_SLOTS:
         CID window;
         window.show();
         QVERIFY(window.close());
-        QTest::qWait(20);
+        // The close is done when close() returns; anything it left to the event loop runs here.
+        QCoreApplication::processEvents();
         QCOMPARE(device.received(), QByteArray());
         QCOMPARE(window.findChild<TrafficLog *>(u"Tx1"_s)->text(), QString());
     }

@@ -205,13 +205,21 @@ private Q_SLOTS:
 
         ::kill(pid_t(korvane.processId()), SIGTERM);
         QVERIFY(korvane.waitForFinished(5000));
-        QCOMPARE(korvane.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(korvane.exitCode(), 0);
+        // Standard error holds the protocol, a line a message, each after a time stamp in
+        // brackets; what else it holds is Korvane's own, which a failure shows.
+        const QString protocol = QString::fromUtf8(korvane.readAllStandardError());
+        QStringList messages = protocol.split(u'\n', Qt::SkipEmptyParts);
+        messages.removeIf([](const QString &line) { return line.startsWith(u'['); });
+        const QString ending = korvane.exitStatus() == QProcess::CrashExit
+            ? u"signal %1"_s.arg(korvane.exitCode())
+            : u"exit status %1"_s.arg(korvane.exitCode());
+        QVERIFY2(
+            korvane.exitStatus() == QProcess::NormalExit && korvane.exitCode() == 0,
+            qPrintable(u"ended with %1; its messages: %2"_s.arg(ending, messages.join(u'\n'))));
         QCOMPARE(device.received(), QByteArray("/S\r\n/H00\r\n"));
 
         // The window's top level asks for the same least and greatest size: 466 x 214 at
         // 96 DPI, as on X11.
-        const QString protocol = QString::fromUtf8(korvane.readAllStandardError());
         QStringList sizes;
         static const QRegularExpression request(
             u"xdg_toplevel@\\d+\\.set_(min|max)_size\\((\\d+), (\\d+)\\)"_s);

@@ -53,6 +53,39 @@ QList<unsigned long> pixels(Display *display, Window window, QRect area)
     return result;
 }
 
+// The window's pixels in `area` once the program has painted it again: a window of a colour of
+// the test's own covers it and goes. Where a window has no background of its own, as Qt's have
+// none, the server leaves the cover's pixels in place until the program paints over them. Nothing
+// when the program did not paint all of `area` in time.
+QList<unsigned long> repainted(Display *display, Window window, QRect area)
+{
+    constexpr unsigned long kCoverColour = 0xff00ff;
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), area.x(), area.y(), &x, &y,
+                          &child);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = kCoverColour;
+    const Window cover
+        = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(area.width()),
+                        unsigned(area.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    QList<unsigned long> shown;
+    if (!QTest::qWaitFor([&] {
+            shown = pixels(display, window, area);
+            return shown.size() == area.width() * area.height() && !shown.contains(kCoverColour);
+        })) {
+        return {};
+    }
+    return shown;
+}
+
 // The send buffer of a Unix domain socket, -1 for anything else.
 int unixSendBuffer(int socket)
 {
@@ -136,18 +169,22 @@ private Q_SLOTS:
         QCOMPARE(device.received(), "/S\r\n" + kDialled);
         korvane.click(kStop);
         QVERIFY(device.waitForReceived("/H00\r\n", 2000));
-        // The port's guard went with the port.
-        QCOMPARE(guardOf(korvane), 0);
+        // The port's guard went with the port, which Korvane closes after the hang-up has left.
+        QTRY_COMPARE(guardOf(korvane), 0);
         const QByteArray sent = device.received();
         QCOMPARE(sent, "/S\r\n" + kDialled + "/H00\r\n");
 
-        // What the transmit pane shows is what reached the device, entry by entry.
+        // What the transmit pane shows is what reached the device, entry by entry. xdotool is
+        // done once the keys are sent, and the clipboard holds the copy only once Korvane has
+        // read them.
         korvane.click(kTransmitPane);
         korvane.keys(u"ctrl+a"_s);
         korvane.keys(u"ctrl+c"_s);
-        QString shown = korvane.clipboard();
-        shown.remove(QRegularExpression(u"\\(\\d\\d:\\d\\d:\\d\\d\\) "_s));
-        QCOMPARE(shown + u'\n', QString::fromLatin1(sent).replace(u"\r\n"_s, u"\n"_s));
+        const auto shown = [&] {
+            return korvane.clipboard().remove(QRegularExpression(u"\\(\\d\\d:\\d\\d:\\d\\d\\) "_s))
+                + u'\n';
+        };
+        QTRY_COMPARE(shown(), QString::fromLatin1(sent).replace(u"\r\n"_s, u"\n"_s));
 
         korvane.closeWindow();
         QVERIFY(korvane.exitedCleanly());
@@ -188,7 +225,8 @@ private Q_SLOTS:
             korvane.signal(signalNumber);
         QVERIFY(korvane.exitedCleanly());
         QVERIFY(!Processes::isRunning(guard));
-        QTest::qWait(300);
+        // Both are gone, so all they wrote is in the terminal, and a read of its master hands
+        // over what the terminal layer still holds: no more can come.
         QCOMPARE(device.received(), sent + "/H00\r\n");
     }
 
@@ -285,13 +323,12 @@ private Q_SLOTS:
         // The row of fields and buttons; the panes may hold a blinking cursor.
         const QRect controls(0, 180, 466, 34);
         const auto shown = [&](const QStringList &options) {
+            // Away from the buttons, which light up under the pointer, before the window comes.
+            run(u"xdotool"_s, {u"mousemove"_s, u"1000"_s, u"700"_s}, m_display);
             Korvane korvane(m_display, options);
             if (!korvane.hasWindow())
                 return QList<unsigned long>();
-            // Away from the buttons, which light up under the pointer.
-            run(u"xdotool"_s, {u"mousemove"_s, u"1000"_s, u"700"_s}, m_display);
-            QTest::qWait(500);
-            return pixels(display.get(), korvane.window(), controls);
+            return repainted(display.get(), korvane.window(), controls);
         };
 
         const QList<unsigned long> plain = shown({});

@@ -155,7 +155,7 @@ private Q_SLOTS:
         // It ends the way it would have ended without hanging up.
         QVERIFY(korvane.endedBy(ending == kGroupKilled ? SIGKILL : ending));
         QVERIFY(QTest::qWaitFor([&] { return !Processes::isRunning(guard); }, 2000));
-        QTest::qWait(300);
+        // Both are gone: no second hang-up can come after this.
         QCOMPARE(device.received(), sent + kForcedHangUp);
         // Nobody first: the probe's own close would end an exclusive use left behind.
         if (::geteuid() == 0)

@@ -8,10 +8,12 @@
 source "$(dirname "$0")/common.sh"
 
 installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' korvane 2>/dev/null)" = installed ]; }
+packages() { dpkg-query -W -f='${Package} ${db:Status-Abbrev} ${Version}\n'; }
 
 # deb_package.sh --in-root DEB VERSION: the part that runs inside the throwaway root.
 if [ "$1" = --in-root ]; then
     deb=$2 version=$3
+    packages >"$scratch/packages.before"
     # A korvane of this machine's own is replaced in the throwaway root only.
     ! installed || dpkg --purge korvane >/dev/null || fail "could not remove the korvane installed here"
     # No index of the manual pages: man-db's trigger would build one of every page here, for a
@@ -25,6 +27,7 @@ if [ "$1" = --in-root ]; then
     [ "$(dpkg-query -W -f='${db:Status-Status} ${Version}' korvane)" = "installed $version" ] \
         || fail "dpkg does not list korvane $version as installed"
     echo "installed $(basename "$deb") in the throwaway root"
+    packages >"$scratch/packages.installed"
 
     start_xvfb
     expect_window /usr/bin/korvane "$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/io.github.korvane.Korvane.desktop)"
@@ -33,6 +36,13 @@ if [ "$1" = --in-root ]; then
     ! installed || fail "dpkg still lists korvane as installed after dpkg -r"
     [ ! -e /usr/bin/korvane ] || fail "/usr/bin/korvane is still there after dpkg -r"
     echo "removed korvane again"
+    # The names of the packages changed in here at any step, on descriptor 3, for the check
+    # outside.
+    packages >"$scratch/packages.after"
+    {
+        diff "$scratch/packages.before" "$scratch/packages.installed" || true
+        diff "$scratch/packages.installed" "$scratch/packages.after" || true
+    } | sed -n 's/^[<>] \([^ ]*\) .*/\1/p' | sort -u >&3
     exit 0
 fi
 
@@ -72,7 +82,6 @@ done
 # under a writable layer in memory; proc, the devices, pseudo-terminals, /tmp and /run of its own.
 throwaway=$scratch/throwaway
 mkdir "$throwaway"
-packages() { dpkg-query -W -f='${Package} ${db:Status-Abbrev} ${Version}\n'; }
 packages >"$scratch/packages.before"
 program_before=$(ls -l /usr/bin/korvane 2>&1 || true)
 in_root=/tmp/korvane-package
@@ -114,10 +123,15 @@ unshare --mount --propagation "$propagation" bash -euc '
     chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
         bash "$in_root/$(basename "$script")" --in-root "$in_root/$(basename "$deb")" "$version"
 ' bash "$throwaway" "$deb" "$in_root" "$here/deb_package.sh" "$version" </dev/null \
-    || fail "installing, starting or removing the package in the throwaway root failed"
+    3>"$scratch/changed" || fail "installing, starting or removing the package in the throwaway root failed"
 
+# Each package the test changed in the throwaway root is as it was here. The rest of this machine's
+# packages are not the test's: other work on the machine may install some meanwhile.
+[ -s "$scratch/changed" ] || fail "no package changed in the throwaway root"
 packages >"$scratch/packages.after"
-diff -u "$scratch/packages.before" "$scratch/packages.after" >"$scratch/packages.diff" \
+changed() { awk 'NR == FNR { changed[$1] = 1; next } $1 in changed' "$scratch/changed" "$1"; }
+diff -u <(changed "$scratch/packages.before") <(changed "$scratch/packages.after") \
+    >"$scratch/packages.diff" \
     || fail "the test changed this machine's packages: $(cat "$scratch/packages.diff")"
 [ "$(ls -l /usr/bin/korvane 2>&1 || true)" = "$program_before" ] || fail "the test changed /usr/bin/korvane here"
-echo "this machine's packages are as they were"
+echo "this machine's packages are as they were: $(tr '\n' ' ' <"$scratch/changed")"
