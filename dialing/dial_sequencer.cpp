@@ -1,17 +1,15 @@
 #include "dial_sequencer.h"
 
 #include "commands.h"
-#include "serial_link.h"
 
 #include <tuple>
 
 using namespace Qt::StringLiterals;
 
-DialSequencer::DialSequencer(SerialLink &link, TrafficLog &rx1, FieldText numberField,
-                             QObject *parent)
+DialSequencer::DialSequencer(DeviceLink &link, FieldText numberField, QObject *parent)
     : QObject(parent)
     , m_link(link)
-    , Rx1(rx1)
+    , Rx1(link.arrivals())
     , m_numberField(std::move(numberField))
     , m_idleMarkers({Commands::kRingOff, Commands::kDialOff})
 {
@@ -21,7 +19,7 @@ DialSequencer::DialSequencer(SerialLink &link, TrafficLog &rx1, FieldText number
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &DialSequencer::Timer1Timer);
     connect(&Timer11, &GridTimer::timeout, this, &DialSequencer::Timer11Timer);
-    connect(&link, &SerialLink::received, &Timer11, &GridTimer::wake);
+    connect(&Rx1, &TrafficLog::appended, &Timer11, &GridTimer::wake);
 }
 
 void DialSequencer::load()

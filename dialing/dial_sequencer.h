@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_link.h"
 #include "grid_timer.h"
 #include "marker_search.h"
 #include "traffic_log.h"
@@ -9,8 +10,6 @@
 
 #include <chrono>
 #include <functional>
-
-class SerialLink;
 
 // The dial sequence: Dial opens the link and starts a status poll every 2 s and an idle watch
 // on a 100 ms grid; as soon as the receive log holds both idle markers, the watch dials and stops
@@ -29,8 +28,7 @@ public:
     static constexpr std::chrono::milliseconds kIdleWatch {100};
 
     // `numberField` gives the number field's text, read at the moment of dialling.
-    DialSequencer(SerialLink &link, TrafficLog &rx1, FieldText numberField,
-                  QObject *parent = nullptr);
+    DialSequencer(DeviceLink &link, FieldText numberField, QObject *parent = nullptr);
 
     // Runs once when the window loads, before it takes input.
     void load();
@@ -50,7 +48,7 @@ Q_SIGNALS:
 private:
     void emptyRx1();
 
-    SerialLink &m_link;
+    DeviceLink &m_link;
     TrafficLog &Rx1;
     FieldText m_numberField;
     // Values, so that they live and die with the sequence as the window's controls do with the

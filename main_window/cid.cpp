@@ -46,7 +46,7 @@ CID::CID(QWidget *parent)
     , m_link(new SerialLink(
           Rx1, Tx1, [this] { return Tx1Port->text(); }, this))
     , m_sequencer(new DialSequencer(
-          *m_link, Rx1, [this] { return Tx1Number->text(); }, this))
+          *m_link, [this] { return Tx1Number->text(); }, this))
 {
     setWindowTitle(u"Korvane"_s);
     Tx1Number->setValidator(new OneLineValidator(Tx1Number));

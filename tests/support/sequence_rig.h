@@ -41,7 +41,7 @@ struct SequenceRig
     SerialLink link {rx, tx, [this] {
                          return portField;
                      }};
-    DialSequencer sequencer {link, rx, [this] {
+    DialSequencer sequencer {link, [this] {
                                  return numberField;
                              }};
 };
