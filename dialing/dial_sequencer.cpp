@@ -6,7 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-DialSequencer::DialSequencer(DeviceLink &link, FieldText numberField, QObject *parent)
+DialSequencer::DialSequencer(DeviceLink &link, FieldText numberField, const Periods &periods,
+                             QObject *parent)
     : QObject(parent)
     , m_link(link)
     , Rx1(link.arrivals())
@@ -15,19 +16,13 @@ DialSequencer::DialSequencer(DeviceLink &link, FieldText numberField, QObject *p
 {
     Timer1.setObjectName(u"Timer1"_s);
     Timer11.setObjectName(u"Timer11"_s);
+    Timer1.setInterval(periods.statusPoll);
+    Timer11.setInterval(periods.idleWatch);
     // A coarse timer may slip by 5 % of its period, 100 ms of the status poll's.
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &DialSequencer::Timer1Timer);
     connect(&Timer11, &GridTimer::timeout, this, &DialSequencer::Timer11Timer);
     connect(&Rx1, &TrafficLog::appended, &Timer11, &GridTimer::wake);
-}
-
-void DialSequencer::load()
-{
-    Timer1.setInterval(kStatusPoll);
-    Timer11.setInterval(kIdleWatch);
-    Timer1.stop();
-    Timer11.stop();
 }
 
 void DialSequencer::dial1Click()

@@ -24,14 +24,22 @@ class DialSequencer : public QObject
 public:
     using FieldText = std::function<QString()>;
 
+    // The status poll's and the idle watch's; they never change once the sequence is made.
+    struct Periods
+    {
+        std::chrono::milliseconds statusPoll;
+        std::chrono::milliseconds idleWatch;
+    };
     static constexpr std::chrono::milliseconds kStatusPoll {2000};
     static constexpr std::chrono::milliseconds kIdleWatch {100};
+    static constexpr Periods kPeriods {kStatusPoll, kIdleWatch};
 
-    // `numberField` gives the number field's text, read at the moment of dialling.
-    DialSequencer(DeviceLink &link, FieldText numberField, QObject *parent = nullptr);
+    // What the window's load does is done here, since the window makes its sequence in its own
+    // constructor, before it takes input: the periods are set, and both timers stay off until
+    // Dial. `numberField` gives the number field's text, read at the moment of dialling.
+    DialSequencer(DeviceLink &link, FieldText numberField, const Periods &periods = kPeriods,
+                  QObject *parent = nullptr);
 
-    // Runs once when the window loads, before it takes input.
-    void load();
     void dial1Click();
     void hang1Click();
     // The status poll, run by Timer1: empties the receive log and asks for the status.

@@ -46,7 +46,7 @@ CID::CID(QWidget *parent)
     , m_link(new SerialLink(
           Rx1, Tx1, [this] { return Tx1Port->text(); }, this))
     , m_sequencer(new DialSequencer(
-          *m_link, [this] { return Tx1Number->text(); }, this))
+          *m_link, [this] { return Tx1Number->text(); }, DialSequencer::kPeriods, this))
 {
     setWindowTitle(u"Korvane"_s);
     Tx1Number->setValidator(new OneLineValidator(Tx1Number));
@@ -90,8 +90,6 @@ CID::CID(QWidget *parent)
     connect(hang1, &QPushButton::clicked, m_sequencer, &DialSequencer::hang1Click);
     connect(m_sequencer, &DialSequencer::failed, this, &CID::report);
     connect(m_link, &SerialLink::lineLost, this, &CID::report);
-
-    m_sequencer->load();
 }
 
 CID::~CID()

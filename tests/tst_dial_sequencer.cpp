@@ -43,7 +43,7 @@ private Q_SLOTS:
 
     void cleanup() { m_rig.reset(); }
 
-    void loadLeavesTimersOffWithTheirPeriods()
+    void madeWithBothTimersOffAndTheirPeriods()
     {
         SequenceRig &rig = *m_rig;
         QVERIFY(rig.timersOff());

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-// The dial sequence as the window holds it, loaded, on a pty device published as COM3, with the
+// The dial sequence as the window holds it, on a pty device published as COM3, with the
 // clock pinned to 10:15:02. Its handlers are driven directly: nothing runs the event loop between
 // a step and its check unless the test does, so no real tick can interfere.
 struct SequenceRig
@@ -17,7 +17,6 @@ struct SequenceRig
     {
         published = device.publishAs(3);
         link.setClock([] { return QTime(10, 15, 2); });
-        sequencer.load();
     }
 
     bool timer(const char16_t *name) const
