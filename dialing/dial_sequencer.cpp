@@ -25,6 +25,13 @@ DialSequencer::DialSequencer(DeviceLink &link, FieldText numberField, const Peri
     connect(&Rx1, &TrafficLog::appended, &Timer11, &GridTimer::wake);
 }
 
+DialSequencer::State DialSequencer::state() const
+{
+    if (m_polling)
+        return m_link.isOpen() ? State::Polling : State::PollingWithoutPort;
+    return m_link.isOpen() ? State::Dialled : State::Idle;
+}
+
 void DialSequencer::dial1Click()
 {
     emptyRx1();
@@ -32,8 +39,7 @@ void DialSequencer::dial1Click()
         Q_EMIT failed(*failure);
         return;
     }
-    Timer1.start();
-    Timer11.start();
+    setPolling(true);
 }
 
 void DialSequencer::hang1Click()
@@ -44,8 +50,20 @@ void DialSequencer::hang1Click()
 
 void DialSequencer::end()
 {
-    Timer1.stop();
-    Timer11.stop();
+    setPolling(false);
+}
+
+void DialSequencer::setPolling(bool polling)
+{
+    m_polling = polling;
+    // Switched on while on, both start their periods afresh.
+    if (polling) {
+        Timer1.start();
+        Timer11.start();
+    } else {
+        Timer1.stop();
+        Timer11.stop();
+    }
 }
 
 void DialSequencer::emptyRx1()
@@ -72,6 +90,5 @@ void DialSequencer::Timer11Timer()
         return;
     std::ignore = m_link.Tx1out(Commands::line(Commands::kPreDial));
     std::ignore = m_link.Tx1out(Commands::dialLine(m_numberField()));
-    Timer1.stop();
-    Timer11.stop();
+    setPolling(false);
 }

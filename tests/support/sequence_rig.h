@@ -8,9 +8,9 @@
 
 #include <QString>
 
-// The dial sequence as the window holds it, on a pty device published as COM3, with the
-// clock pinned to 10:15:02. Its handlers are driven directly: nothing runs the event loop between
-// a step and its check unless the test does, so no real tick can interfere.
+// The dial sequence as the window holds it, on a pty device published as COM3, with the clock
+// pinned to 10:15:02. Its handlers are driven directly: nothing runs the event loop between a
+// step and its check unless the test does, so no real tick can interfere.
 struct SequenceRig
 {
     SequenceRig()
@@ -19,14 +19,7 @@ struct SequenceRig
         link.setClock([] { return QTime(10, 15, 2); });
     }
 
-    bool timer(const char16_t *name) const
-    {
-        return sequencer.findChild<QObject *>(QString::fromUtf16(name))
-            ->property("active")
-            .toBool();
-    }
-    bool timersOn() const { return timer(u"Timer1") && timer(u"Timer11"); }
-    bool timersOff() const { return !timer(u"Timer1") && !timer(u"Timer11"); }
+    DialSequencer::State state() const { return sequencer.state(); }
     bool dialled() { return device.received().contains("/H11"); }
 
     // Whether the device could be published as COM3; nothing else here can fail.
