@@ -117,6 +117,82 @@ void handle(DialSequencer &sequencer, Event event)
 const QString kDialled = u"/H11\r\n/D,,,0120-000-000\r\n"_s;
 const QString kHangUp = u"/H00\r\n"_s;
 
+enum class Rows { All, OnTheLine };
+
+// The state table: from each state, each event, the next state, what went out, whether the
+// receive log was emptied, whether the port was opened, whether a failure was reported.
+// `OnTheLine` keeps the rows whose outcome the real link decides.
+void addStateRows(Rows rows)
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<Event>("event");
+    QTest::addColumn<State>("next");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<bool>("rxEmptied");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("reported");
+
+    struct Row
+    {
+        const char *name;
+        bool onTheLine;
+        State state;
+        Event event;
+        State next;
+        QString sent;
+        bool rxEmptied;
+        bool opened;
+        bool reported;
+    };
+    const QString none;
+    const State idle = State::Idle, polling = State::Polling,
+                withoutPort = State::PollingWithoutPort, dialled = State::Dialled;
+    const Row table[] = {
+        {"idle, Dial, open succeeds", true, idle, Event::DialOpens, polling, none, true, true,
+         false},
+        {"idle, Dial, open fails", true, idle, Event::DialFails, idle, none, true, false, true},
+        {"idle, Stop", false, idle, Event::Stop, idle, none, false, false, false},
+
+        {"polling, markers at a watch tick", true, polling, Event::IdleWatch, dialled, kDialled,
+         false, false, false},
+        {"polling, status poll", false, polling, Event::StatusPoll, polling, u"/S\r\n"_s, true,
+         false, false},
+        {"polling, Stop: the timers stay on", true, polling, Event::Stop, withoutPort, kHangUp,
+         false, false, false},
+        {"polling, Dial: the port is kept", false, polling, Event::DialOpens, polling, none, true,
+         false, false},
+        // The port field is not read while the port is open, so a field that names no port
+        // cannot fail it.
+        {"polling, Dial, the field names no port", true, polling, Event::DialFails, polling, none,
+         true, false, false},
+        {"polling, the device goes away", false, polling, Event::DeviceLost, withoutPort, none,
+         false, false, false},
+
+        {"polling without port, status poll", true, withoutPort, Event::StatusPoll, withoutPort,
+         none, true, false, false},
+        {"polling without port, markers at a watch tick: idle, nothing logged", true, withoutPort,
+         Event::IdleWatch, idle, none, false, false, false},
+        {"polling without port, Dial, open succeeds", false, withoutPort, Event::DialOpens, polling,
+         none, true, true, false},
+        {"polling without port, Dial, open fails", false, withoutPort, Event::DialFails,
+         withoutPort, none, true, false, true},
+        {"polling without port, Stop", false, withoutPort, Event::Stop, withoutPort, none, false,
+         false, false},
+
+        {"dialled, Stop", true, dialled, Event::Stop, idle, kHangUp, false, false, false},
+        {"dialled, Dial: the port is kept", false, dialled, Event::DialOpens, polling, none, true,
+         false, false},
+        {"dialled, the device goes away", false, dialled, Event::DeviceLost, idle, none, false,
+         false, false},
+    };
+    for (const Row &row : table) {
+        if (rows == Rows::All || row.onTheLine) {
+            QTest::newRow(row.name) << row.state << row.event << row.next << row.sent
+                                    << row.rxEmptied << row.opened << row.reported;
+        }
+    }
+}
+
 } // namespace
 
 class TestDialSequencer : public QObject
@@ -124,60 +200,7 @@ class TestDialSequencer : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void stateTable_data()
-    {
-        QTest::addColumn<State>("state");
-        QTest::addColumn<Event>("event");
-        QTest::addColumn<State>("next");
-        QTest::addColumn<QString>("sent");
-        QTest::addColumn<bool>("rxEmptied");
-        QTest::addColumn<bool>("opened");
-        QTest::addColumn<bool>("reported");
-
-        const QString none;
-        const State idle = State::Idle, polling = State::Polling,
-                    withoutPort = State::PollingWithoutPort, dialled = State::Dialled;
-
-        QTest::newRow("idle, Dial, open succeeds")
-            << idle << Event::DialOpens << polling << none << true << true << false;
-        QTest::newRow("idle, Dial, open fails")
-            << idle << Event::DialFails << idle << none << true << false << true;
-        QTest::newRow("idle, Stop")
-            << idle << Event::Stop << idle << none << false << false << false;
-
-        QTest::newRow("polling, markers at a watch tick")
-            << polling << Event::IdleWatch << dialled << kDialled << false << false << false;
-        QTest::newRow("polling, status poll")
-            << polling << Event::StatusPoll << polling << u"/S\r\n"_s << true << false << false;
-        QTest::newRow("polling, Stop: the timers stay on")
-            << polling << Event::Stop << withoutPort << kHangUp << false << false << false;
-        QTest::newRow("polling, Dial: the port is kept")
-            << polling << Event::DialOpens << polling << none << true << false << false;
-        // The port field is not read while the port is open, so a field that names no port
-        // cannot fail it.
-        QTest::newRow("polling, Dial, the field names no port")
-            << polling << Event::DialFails << polling << none << true << false << false;
-        QTest::newRow("polling, the device goes away")
-            << polling << Event::DeviceLost << withoutPort << none << false << false << false;
-
-        QTest::newRow("polling without port, status poll")
-            << withoutPort << Event::StatusPoll << withoutPort << none << true << false << false;
-        QTest::newRow("polling without port, markers at a watch tick: idle, nothing logged")
-            << withoutPort << Event::IdleWatch << idle << none << false << false << false;
-        QTest::newRow("polling without port, Dial, open succeeds")
-            << withoutPort << Event::DialOpens << polling << none << true << true << false;
-        QTest::newRow("polling without port, Dial, open fails")
-            << withoutPort << Event::DialFails << withoutPort << none << true << false << true;
-        QTest::newRow("polling without port, Stop")
-            << withoutPort << Event::Stop << withoutPort << none << false << false << false;
-
-        QTest::newRow("dialled, Stop")
-            << dialled << Event::Stop << idle << kHangUp << false << false << false;
-        QTest::newRow("dialled, Dial: the port is kept")
-            << dialled << Event::DialOpens << polling << none << true << false << false;
-        QTest::newRow("dialled, the device goes away")
-            << dialled << Event::DeviceLost << idle << none << false << false << false;
-    }
+    void stateTable_data() { addStateRows(Rows::All); }
 
     void stateTable()
     {
@@ -318,42 +341,16 @@ private Q_SLOTS:
 
     // The rows whose outcome the link decides, again on a pty with the real link: its failure to
     // open, what goes out on the line and into the transmit log, and writes on a closed port.
-    void stateTableOnTheLine_data()
-    {
-        QTest::addColumn<State>("state");
-        QTest::addColumn<Event>("event");
-        QTest::addColumn<State>("next");
-        QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<bool>("rxEmptied");
-
-        const QByteArray none;
-        const QByteArray hangUp("/H00\r\n");
-        const QByteArray dialled("/H11\r\n/D,,,0120-000-000\r\n");
-        const State idle = State::Idle, polling = State::Polling,
-                    withoutPort = State::PollingWithoutPort, dialledState = State::Dialled;
-
-        QTest::newRow("idle, Dial, open succeeds")
-            << idle << Event::DialOpens << polling << none << true;
-        QTest::newRow("idle, Dial, open fails") << idle << Event::DialFails << idle << none << true;
-        QTest::newRow("polling, markers at a watch tick")
-            << polling << Event::IdleWatch << dialledState << dialled << false;
-        QTest::newRow("polling, Stop") << polling << Event::Stop << withoutPort << hangUp << false;
-        QTest::newRow("polling, Dial, the field names no port")
-            << polling << Event::DialFails << polling << none << true;
-        QTest::newRow("polling without port, status poll")
-            << withoutPort << Event::StatusPoll << withoutPort << none << true;
-        QTest::newRow("polling without port, markers at a watch tick")
-            << withoutPort << Event::IdleWatch << idle << none << false;
-        QTest::newRow("dialled, Stop") << dialledState << Event::Stop << idle << hangUp << false;
-    }
+    void stateTableOnTheLine_data() { addStateRows(Rows::OnTheLine); }
 
     void stateTableOnTheLine()
     {
         QFETCH(State, state);
         QFETCH(Event, event);
         QFETCH(State, next);
-        QFETCH(QByteArray, sent);
+        QFETCH(QString, sent);
         QFETCH(bool, rxEmptied);
+        QFETCH(bool, reported);
 
         SequenceRig rig;
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
@@ -370,17 +367,14 @@ private Q_SLOTS:
         handle(rig.sequencer, event);
 
         QCOMPARE(rig.sequencer.state(), next);
-        QCOMPARE(rig.device.received(), sent);
+        QCOMPARE(rig.device.received(), sent.toLatin1());
         // Everything sent is logged, and nothing else.
         QString logged;
-        for (const QByteArray &line : sent.split('\n')) {
-            if (!line.isEmpty())
-                logged += u"(10:15:02) "_s + QString::fromLatin1(line) + u'\n';
-        }
+        for (const QString &line : sent.split(u'\n', Qt::SkipEmptyParts))
+            logged += u"(10:15:02) "_s + line + u'\n';
         QCOMPARE(rig.tx.text(), txBefore + logged);
         QCOMPARE(rig.rx.text(), rxEmptied ? QString() : rxBefore);
-        // Only a Dial whose open failed is reported, once.
-        QCOMPARE(failures.size(), event == Event::DialFails && state != State::Polling ? 1 : 0);
+        QCOMPARE(failures.size(), reported ? 1 : 0);
     }
 
     void dialWhilePollingKeepsThePortItHas()
