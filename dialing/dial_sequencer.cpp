@@ -1,35 +1,35 @@
 #include "dial_sequencer.h"
 
 #include "commands.h"
-#include "serial_link.h"
 
 #include <tuple>
 
 using namespace Qt::StringLiterals;
 
-DialSequencer::DialSequencer(SerialLink &link, TrafficLog &rx1, FieldText numberField,
+DialSequencer::DialSequencer(DeviceLink &link, FieldText numberField, const Periods &periods,
                              QObject *parent)
     : QObject(parent)
     , m_link(link)
-    , Rx1(rx1)
+    , Rx1(link.arrivals())
     , m_numberField(std::move(numberField))
     , m_idleMarkers({Commands::kRingOff, Commands::kDialOff})
 {
     Timer1.setObjectName(u"Timer1"_s);
     Timer11.setObjectName(u"Timer11"_s);
+    Timer1.setInterval(periods.statusPoll);
+    Timer11.setInterval(periods.idleWatch);
     // A coarse timer may slip by 5 % of its period, 100 ms of the status poll's.
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &DialSequencer::Timer1Timer);
     connect(&Timer11, &GridTimer::timeout, this, &DialSequencer::Timer11Timer);
-    connect(&link, &SerialLink::received, &Timer11, &GridTimer::wake);
+    connect(&Rx1, &TrafficLog::appended, &Timer11, &GridTimer::wake);
 }
 
-void DialSequencer::load()
+DialSequencer::State DialSequencer::state() const
 {
-    Timer1.setInterval(kStatusPoll);
-    Timer11.setInterval(kIdleWatch);
-    Timer1.stop();
-    Timer11.stop();
+    if (m_polling)
+        return m_link.isOpen() ? State::Polling : State::PollingWithoutPort;
+    return m_link.isOpen() ? State::Dialled : State::Idle;
 }
 
 void DialSequencer::dial1Click()
@@ -39,8 +39,7 @@ void DialSequencer::dial1Click()
         Q_EMIT failed(*failure);
         return;
     }
-    Timer1.start();
-    Timer11.start();
+    setPolling(true);
 }
 
 void DialSequencer::hang1Click()
@@ -51,8 +50,20 @@ void DialSequencer::hang1Click()
 
 void DialSequencer::end()
 {
-    Timer1.stop();
-    Timer11.stop();
+    setPolling(false);
+}
+
+void DialSequencer::setPolling(bool polling)
+{
+    m_polling = polling;
+    // Switched on while on, both start their periods afresh.
+    if (polling) {
+        Timer1.start();
+        Timer11.start();
+    } else {
+        Timer1.stop();
+        Timer11.stop();
+    }
 }
 
 void DialSequencer::emptyRx1()
@@ -79,6 +90,5 @@ void DialSequencer::Timer11Timer()
         return;
     std::ignore = m_link.Tx1out(Commands::line(Commands::kPreDial));
     std::ignore = m_link.Tx1out(Commands::dialLine(m_numberField()));
-    Timer1.stop();
-    Timer11.stop();
+    setPolling(false);
 }

@@ -8,22 +8,16 @@
 
 // A periodic timer that ticks only when there is something to look at: switched on, it keeps the
 // grid of its interval from the moment it was started, and ticks once at the first point of that
-// grid after each wake(). While nothing wakes it, it costs nothing, not even a wake-up. Its
-// properties are named as a QTimer's, so that either reads the same.
+// grid after each wake(). While nothing wakes it, it costs nothing, not even a wake-up.
 class GridTimer : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool active READ isActive)
-    Q_PROPERTY(int interval READ interval WRITE setInterval)
 
 public:
     explicit GridTimer(QObject *parent = nullptr);
 
     void setInterval(int milliseconds) { m_interval = milliseconds; }
     void setInterval(std::chrono::milliseconds interval) { setInterval(int(interval.count())); }
-    int interval() const { return m_interval; }
-    // Whether it is switched on, woken or not.
-    bool isActive() const { return m_active; }
 
     void start();
     void stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm_port.h"
+#include "device_link.h"
 #include "failure.h"
 #include "log_entry.h"
 #include "shift_jis.h"
@@ -13,7 +14,7 @@
 
 // The serial link: opens and closes the port, sends commands, and keeps the two traffic logs:
 // what the device sent in `Rx1`, what was sent to it in `Tx1`.
-class SerialLink : public QObject
+class SerialLink : public QObject, public DeviceLink
 {
     Q_OBJECT
 
@@ -27,14 +28,15 @@ public:
                std::unique_ptr<LineEventWatch::Driver> lineDriver = LineEventWatch::ttyDriver());
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
-    bool isOpen() const { return MSComm1.isOpen(); }
+    bool isOpen() const override { return MSComm1.isOpen(); }
 
     // Opens the port that the port field names; does nothing while it is open.
-    [[nodiscard]] Failure init1com();
+    [[nodiscard]] Failure init1com() override;
     // Hangs up and closes the port; does nothing while it is closed.
-    [[nodiscard]] Failure end1com();
+    [[nodiscard]] Failure end1com() override;
     // Sends one command line and then logs it.
-    [[nodiscard]] Failure Tx1out(const QString &text);
+    [[nodiscard]] Failure Tx1out(const QString &text) override;
+    TrafficLog &arrivals() override { return Rx1; }
 
 Q_SIGNALS:
     // What the device sent was logged in `Rx1`.

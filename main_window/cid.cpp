@@ -1,6 +1,5 @@
 #include "cid.h"
 
-#include "dial_sequencer.h"
 #include "fixed_frame.h"
 #include "one_line_validator.h"
 #include "serial_link.h"
@@ -31,7 +30,7 @@ QFont windowFont()
 
 } // namespace
 
-CID::CID(QWidget *parent)
+CID::CID(const DialSequencer::Periods &periods, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -46,7 +45,7 @@ CID::CID(QWidget *parent)
     , m_link(new SerialLink(
           Rx1, Tx1, [this] { return Tx1Port->text(); }, this))
     , m_sequencer(new DialSequencer(
-          *m_link, Rx1, [this] { return Tx1Number->text(); }, this))
+          *m_link, [this] { return Tx1Number->text(); }, periods, this))
 {
     setWindowTitle(u"Korvane"_s);
     Tx1Number->setValidator(new OneLineValidator(Tx1Number));
@@ -90,8 +89,6 @@ CID::CID(QWidget *parent)
     connect(hang1, &QPushButton::clicked, m_sequencer, &DialSequencer::hang1Click);
     connect(m_sequencer, &DialSequencer::failed, this, &CID::report);
     connect(m_link, &SerialLink::lineLost, this, &CID::report);
-
-    m_sequencer->load();
 }
 
 CID::~CID()

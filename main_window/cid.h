@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dial_sequencer.h"
 #include "traffic_log.h"
 
 #include <QIcon>
@@ -7,7 +8,6 @@
 
 class QLabel;
 class QLineEdit;
-class DialSequencer;
 class QPushButton;
 class SerialLink;
 class TrafficPane;
@@ -21,7 +21,10 @@ class CID : public QWidget
     Q_OBJECT
 
 public:
-    explicit CID(QWidget *parent = nullptr);
+    // `periods` are the dial sequence's status poll and idle watch; the program's are
+    // DialSequencer::kPeriods.
+    explicit CID(const DialSequencer::Periods &periods = DialSequencer::kPeriods,
+                 QWidget *parent = nullptr);
     ~CID() override;
 
     // A telephone handset at 16 x 16 and 32 x 32.

@@ -3,14 +3,19 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
 const QByteArray kIdleStatus("STATUS RING:OFF DIAL:OFF\r\n");
 const QByteArray kDialled("/H11\r\n/D,,,0120-000-000\r\n");
+// For the cases that wait to see what the sequence no longer does: a status poll of 500 ms, long
+// enough for an answer between two polls, short enough that a few polls take a second or two.
+constexpr DialSequencer::Periods kQuickPoll {500ms, DialSequencer::kIdleWatch};
 
 } // namespace
 
@@ -102,7 +107,7 @@ private Q_SLOTS:
 
     void stopWhilePollingHangsUpOnceAndPollsNoMore()
     {
-        WindowRig rig;
+        WindowRig rig(kQuickPoll);
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
@@ -113,7 +118,13 @@ private Q_SLOTS:
 
         // The poll runs on without a port: it empties the receive pane and sends nothing.
         QVERIFY(QTest::qWaitFor([&] { return rig.rx().isEmpty(); }, 3000));
-        QTest::qWait(2200);
+        // Two more polls, each emptying what stands in the pane.
+        auto *rx1 = rig.window.findChild<TrafficLog *>(u"Rx1"_s);
+        QSignalSpy emptied(rx1, &TrafficLog::cleared);
+        for (int poll = 1; poll <= 2; ++poll) {
+            rx1->append(u"(10:15:04) STATUS RING:ON DIAL:OFF\r\n"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(emptied.size(), poll, 3000);
+        }
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
 
         rig.click(u"dial1");
@@ -122,14 +133,15 @@ private Q_SLOTS:
 
     void closingWhilePollingHangsUpAndEndsTheTicks()
     {
-        WindowRig rig;
+        WindowRig rig(kQuickPoll);
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
         QVERIFY(rig.window.close());
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
         const QString tx = rig.log(u"Tx1")->text();
-        QTest::qWait(2500);
+        // Long enough for a few polls and many looks of the idle watch.
+        QTest::qWait(int(3 * kQuickPoll.statusPoll.count()));
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
         QCOMPARE(rig.log(u"Tx1")->text(), tx);
     }

@@ -74,7 +74,8 @@ private Q_SLOTS:
     {
         SequenceRig &rig = *m_rig;
         auto *watch = rig.sequencer.findChild<GridTimer *>(u"Timer11"_s);
-        QVERIFY(watch && watch->isActive());
+        QVERIFY(watch);
+        QCOMPARE(rig.state(), DialSequencer::State::Polling);
         QElapsedTimer clock;
         clock.start();
         QList<qint64> ticks;
@@ -112,7 +113,7 @@ private Q_SLOTS:
         const qint64 afterMarker = ticks[1] - secondAt;
         QVERIFY2(afterMarker <= BurstTimer::kQuiet.count() + period + lateness,
                  qPrintable(QString::number(afterMarker)));
-        QVERIFY(!watch->isActive());
+        QCOMPARE(rig.state(), DialSequencer::State::Dialled);
     }
 
     void bothMarkersAfterThePollDial()

@@ -8,26 +8,18 @@
 
 #include <QString>
 
-// The dial sequence as the window holds it, loaded, on a pty device published as COM3, with the
-// clock pinned to 10:15:02. Its handlers are driven directly: nothing runs the event loop between
-// a step and its check unless the test does, so no real tick can interfere.
+// The dial sequence as the window holds it, on a pty device published as COM3, with the clock
+// pinned to 10:15:02. Its handlers are driven directly: nothing runs the event loop between a
+// step and its check unless the test does, so no real tick can interfere.
 struct SequenceRig
 {
     SequenceRig()
     {
         published = device.publishAs(3);
         link.setClock([] { return QTime(10, 15, 2); });
-        sequencer.load();
     }
 
-    bool timer(const char16_t *name) const
-    {
-        return sequencer.findChild<QObject *>(QString::fromUtf16(name))
-            ->property("active")
-            .toBool();
-    }
-    bool timersOn() const { return timer(u"Timer1") && timer(u"Timer11"); }
-    bool timersOff() const { return !timer(u"Timer1") && !timer(u"Timer11"); }
+    DialSequencer::State state() const { return sequencer.state(); }
     bool dialled() { return device.received().contains("/H11"); }
 
     // Whether the device could be published as COM3; nothing else here can fail.
@@ -41,7 +33,7 @@ struct SequenceRig
     SerialLink link {rx, tx, [this] {
                          return portField;
                      }};
-    DialSequencer sequencer {link, rx, [this] {
+    DialSequencer sequencer {link, [this] {
                                  return numberField;
                              }};
 };

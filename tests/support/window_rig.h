@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cid.h"
+#include "dial_sequencer.h"
 #include "port_folder.h"
 #include "pty_device.h"
 #include "serial_link.h"
@@ -14,7 +15,8 @@
 // timers.
 struct WindowRig
 {
-    WindowRig()
+    explicit WindowRig(const DialSequencer::Periods &periods = DialSequencer::kPeriods)
+        : window(periods)
     {
         published = device.publishAs(3);
         window.show();
