@@ -128,8 +128,8 @@ def verdict(value, op, bound):
 
 
 def with_ratio(figure, r, of):
-    """A figure with its ratio to what it is compared with, "0.27 µs (1.08× empty)"."""
-    return f"{figure} ({r}× {of})" if r else figure
+    """A figure with its ratio to what it is compared with in front, "1.08× empty (0.27 µs)"."""
+    return f"{r}× {of} ({figure})" if r else figure
 
 
 def machine():
@@ -158,6 +158,12 @@ Reproduce with `make bench`. The panes run on the offscreen platform, shown, the
 after each entry; an append's cost is the median over 2,000 entries (Korvane's panes of every size
 taking them in turns) or over a few (the literal way). Start-up runs the real `korvane` under Xvfb.
 1 MB is 1,000,000 characters of logged text.
+
+Absolute times and CPU figures move with the hour on these machines, by a third from one run to the
+next; what stays is how Korvane compares with what ran beside it: its empty pane, the literal way,
+a bare QSerialPort, the plain window and the floors. Those ratios are the figures that matter, and
+they come first in every row that has them. Commit these figures together with the change that
+moves them, never a run of unchanged code on its own.
 """
 
 
@@ -228,9 +234,12 @@ def summary(f, out):
     floor = f.fm("trickle_floor_core_percent")
     wakeups = f.fm("trickle_korvane_wakeups_per_s")
     floor_wakeups = f.fm("trickle_floor_wakeups_per_s")
+    korvane = f"{calc('%.1f', pct)} % of a core, {calc('%.0f', wakeups)} wake-ups/s"
+    cpu, woken = ratio(pct, floor), ratio(wakeups, floor_wakeups)
+    if cpu and woken:
+        korvane = f"{cpu}× the bare port's CPU, {woken}× its wake-ups ({korvane})"
     out(row("CPU, 10 s of a device sending one byte per millisecond, polling window, median of 3;"
-            " wake-ups of all threads",
-            f"{calc('%.1f', pct)} % of a core, {calc('%.0f', wakeups)} wake-ups/s",
+            " wake-ups of all threads", korvane,
             f"{calc('%.1f', floor)} % and {calc('%.0f', floor_wakeups)} wake-ups/s for a bare"
             " QSerialPort reading each byte", f"≤ 10 %: {verdict(pct, '<=', 10)}"))
 
@@ -255,7 +264,8 @@ included. Memory is resident memory (VmRSS) grown over the measure. Streaming an
 Korvane's window laid out and hidden (all its work but drawing), and the floor with a strip where
 Korvane has its transmit pane, which at an entry a frame or more after its last move moves its
 picture up a row and fills the row it bares, made as Korvane makes its process (what showing the
-logs through Qt's widgets costs at the least, the text's drawing left out)."""
+logs through Qt's widgets costs at the least, the text's drawing left out). The ratios come first:
+they hold from one hour to the next where the figures after them do not."""
 
 WAKE_UPS_INTRO = """\
 Wake-ups a second polling a silent device under Xvfb: voluntary (a thread blocked until woken)
@@ -269,8 +279,8 @@ def windows(f, out):
     out()
     out(WINDOWS_INTRO)
     out()
-    out(row("What", "Korvane", "Plain cursor append", "Floor", "Korvane ÷ plain", "Korvane ÷ floor",
-            "Goal"))
+    out(row("What", "Korvane ÷ plain", "Korvane ÷ floor", "Korvane", "Plain cursor append",
+            "Floor", "Goal"))
     out("|---|---|---|---|---|---|---|")
     scale = 1.0
 
@@ -286,14 +296,14 @@ def windows(f, out):
         judged = ratio(k, p) if on == "plain" else k
         if goal:
             goal = f"{goal}: {verdict(judged, op, bound)}"
-        out(row(what, cell(form, k), cell(form, p), cell(form, fl), ratio(k, p), ratio(k, fl),
+        out(row(what, ratio(k, p), ratio(k, fl), cell(form, k), cell(form, p), cell(form, fl),
                 goal))
 
     def hidden(what, form, name, figure):
         """Korvane's window laid out and hidden, in the Korvane column: all its work but drawing."""
         h = f.cm(f"{name}.hidden", figure)
         fl = f.cm(f"{name}.floor", figure)
-        out(row(what, cell(form, h), "", cell(form, fl), "", ratio(h, fl), ""))
+        out(row(what, "", ratio(h, fl), cell(form, h), "", cell(form, fl), ""))
 
     def repainting(what, form, name, figure, goal, op, bound):
         """The floor that repaints, in the floor column, with the goal held against it: what
@@ -301,7 +311,7 @@ def windows(f, out):
         showing costs."""
         k = f.cm(f"{name}.korvane", figure)
         r = f.cm(f"{name}.repaint", figure)
-        out(row(what, cell(form, k), "", cell(form, r), "", ratio(k, r),
+        out(row(what, "", ratio(k, r), cell(form, k), "", cell(form, r),
                 f"{goal}: {verdict(r, op, bound)} by that floor"))
 
     for line in (3, 20, 80):
@@ -311,7 +321,7 @@ def windows(f, out):
              " 10,000 polls)", "%.0f B", "polls.xvfb", "rss_per_poll_B", "≤ 64 B", "<=", 64)
     week = f.cm("polls.xvfb.korvane", "rss_per_poll_B")
     week = calc("%.0f MiB", None if week is None else float(week) * 302400 / 1048576)
-    out(row("… a week of polling every 2 s (302,400 polls)", week, "", "", "", "", "< 20 MB"))
+    out(row("… a week of polling every 2 s (302,400 polls)", "", "", week, "", "", "< 20 MB"))
     compared("CPU while the device streams at the line rate, 3,840 B/s, in 64-byte pieces (a USB"
              " adapter's packets, 60 a second), 20 s", "%.2f %%", "stream64.xvfb", "core_percent",
              "≤ 2 % of a core", "<=", 2)
