@@ -50,7 +50,7 @@ build: configure
 test: deps format-check build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# `make test` on a fresh minimal Debian 12 (debootstrap) from a clone of the committed HEAD; root.
+# `make test` on a fresh minimal Debian 12 (mmdebstrap) from a clone of the committed HEAD; root.
 test-fresh:
 	@scripts/test-fresh
 
