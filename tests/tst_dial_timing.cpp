@@ -1,3 +1,4 @@
+#include "grid_timer.h"
 #include "paced_writer.h"
 #include "window_rig.h"
 
@@ -101,7 +102,16 @@ private Q_SLOTS:
                                     3000));
             QVERIFY(rig.device.write(answers[poll - 1]));
         }
-        QTest::qWait(300);
+        // The idle watch looks at the last answer once it has arrived, and does not dial.
+        const QSignalSpy looks(rig.window.findChild<GridTimer *>(u"Timer11"_s),
+                               &GridTimer::timeout);
+        qsizetype looksBeforeArrival = -1;
+        connect(rig.log(u"Rx1"), &TrafficLog::appended, this,
+                [&] { looksBeforeArrival = looks.size(); });
+        QVERIFY(QTest::qWaitFor(
+            [&] { return looksBeforeArrival >= 0 && looks.size() > looksBeforeArrival; }, 3000));
+        QCOMPARE(rig.rx().count(u"RING:OFF"_s), 1);
+        QVERIFY(!rig.log(u"Tx1")->text().contains(u"/H11"_s));
         QVERIFY(!rig.device.received().contains("/H11"));
     }
 
