@@ -1,8 +1,8 @@
 #include "burst_timer.h"
 #include "comes_true.h"
 #include "commands.h"
+#include "link_rig.h"
 #include "paced_writer.h"
-#include "port_folder.h"
 #include "port_locator.h"
 #include "processes.h"
 #include "pty_device.h"
@@ -25,24 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The link as the window holds it: two panes, a port field, and a clock pinned to 10:15:02.
-struct Rig
-{
-    explicit Rig(const QString &field = u"3"_s)
-        : portField(field)
-    {
-        link.setClock([] { return QTime(10, 15, 2); });
-    }
-
-    PortFolder folder;
-    TrafficLog rx;
-    TrafficLog tx;
-    QString portField;
-    SerialLink link {rx, tx, [this] {
-                         return portField;
-                     }};
-};
 
 double processCpuSeconds()
 {
@@ -78,7 +60,7 @@ class TestSerialLink : public QObject
 private Q_SLOTS:
     void openAppliesLineSettings()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
 
@@ -97,7 +79,7 @@ private Q_SLOTS:
 
     void openWhileOpenKeepsThePort()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice first;
         PtyDevice second;
         QVERIFY(first.publishAs(3));
@@ -142,7 +124,7 @@ private Q_SLOTS:
         QFETCH(bool, publishDevice);
         QFETCH(QStringList, reportMentions);
 
-        Rig rig(field);
+        LinkRig rig(field);
         PtyDevice device;
         if (publishDevice) {
             QVERIFY(device.publishAs(3));
@@ -163,7 +145,7 @@ private Q_SLOTS:
 
     void portHeldByAnotherLinkIsInUse()
     {
-        Rig first;
+        LinkRig first;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(first.link.init1com());
@@ -183,7 +165,7 @@ private Q_SLOTS:
 
     void anotherProcessFindsThePortInUse()
     {
-        Rig first;
+        LinkRig first;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(first.link.init1com());
@@ -200,7 +182,7 @@ private Q_SLOTS:
             QSKIP("opening as another user needs root");
         if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
             QSKIP("setpriv is not installed");
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         // The pty is root's and the tty group's, like a serial device is root's and dialout's.
@@ -222,7 +204,7 @@ private Q_SLOTS:
 
     void sendWritesThenLogs()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -240,7 +222,7 @@ private Q_SLOTS:
 
     void sendOnClosedPortFailsAndLogsNothing()
     {
-        Rig rig;
+        LinkRig rig;
         const Failure failure = rig.link.Tx1out(u"/S\r\n"_s);
         QVERIFY(failure);
         QCOMPARE(rig.tx.text(), QString());
@@ -291,7 +273,7 @@ private Q_SLOTS:
         QFETCH(int, minEntries);
         QFETCH(int, maxEntries);
 
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -316,7 +298,7 @@ private Q_SLOTS:
     void arrivalEndsAfterTheLoopStalled()
     {
         using namespace std::chrono_literals;
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -331,7 +313,7 @@ private Q_SLOTS:
 
     void drainLogsAnArrivalStillGoing()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -347,7 +329,7 @@ private Q_SLOTS:
 
     void closeHangsUpOnce()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -364,7 +346,7 @@ private Q_SLOTS:
     // port is closed, and nothing of it is left behind, not even a zombie.
     void guardsEndWithTheirPort()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         for (int cycle = 0; cycle < 100; ++cycle) {
@@ -380,7 +362,7 @@ private Q_SLOTS:
 
     void lostDeviceEndsTheGuard()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -399,7 +381,7 @@ private Q_SLOTS:
     // The guard sleeps in one poll for the life of the port; traffic does not wake it.
     void guardStaysAsleep()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -437,7 +419,7 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         QFETCH(QString, warning);
 
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -453,7 +435,7 @@ private Q_SLOTS:
     // A device that takes nothing: the hang-up cannot leave, and the port closes anyway.
     void undrainedHangUpIsReported()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -468,7 +450,7 @@ private Q_SLOTS:
 
     void closeWithoutOpenSendsNothing()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.end1com());
@@ -487,7 +469,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, endOfFile);
 
-        Rig rig;
+        LinkRig rig;
         QSignalSpy lost(&rig.link, &SerialLink::lineLost);
         {
             PtyDevice device;
