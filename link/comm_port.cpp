@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sys/ioctl.h>
@@ -46,10 +48,10 @@ CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *
     , m_burst([this] { return osHasInput(m_port); })
     , m_lineEvents(std::move(lineDriver))
 {
-    connect(&m_port, &QSerialPort::readyRead, &m_burst, &BurstTimer::bytesArrived);
+    connect(&m_port, &QSerialPort::readyRead, this, &CommPort::onReadyRead);
     connect(&m_burst, &BurstTimer::ended, this, &CommPort::onBurstEnded);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommPort::onError);
-    connect(&m_lineEvents, &LineEventWatch::lineEvent, this, [this] { Q_EMIT notified(false); });
+    connect(&m_lineEvents, &LineEventWatch::lineEvent, this, &CommPort::lineEvent);
 }
 
 Failure CommPort::setCommPort(int number)
@@ -121,17 +123,27 @@ Failure CommPort::output(const QByteArray &bytes)
 
 bool CommPort::waitForOutput(std::chrono::milliseconds timeout)
 {
-    // Input that arrives meanwhile stays buffered and is reported after the wait, so that no
-    // handler runs in the middle of another.
+    // Input that arrives meanwhile stays buffered, so that no handler runs in the middle of
+    // another.
     const QSignalBlocker blocker(m_port);
     const QDeadlineTimer deadline(timeout);
     while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
         if (!m_port.waitForBytesWritten(int(deadline.remainingTime())))
             break;
     }
-    // What the OS holds is taken in too, so that a drain after the wait finds it.
-    m_port.waitForReadyRead(0);
     return m_port.bytesToWrite() == 0;
+}
+
+void CommPort::readWaitingInput()
+{
+    {
+        // What the read brings is reported below in one piece, not as bytes of an arrival that
+        // the burst's timer could cut.
+        const QSignalBlocker blocker(m_port);
+        m_port.waitForReadyRead(0);
+    }
+    if (m_port.bytesAvailable() > 0)
+        Q_EMIT bytesRead(m_port.readAll());
 }
 
 void CommPort::close()
@@ -144,18 +156,23 @@ void CommPort::close()
     m_port.close();
 }
 
+void CommPort::onReadyRead()
+{
+    m_arrivalHasBytes = true;
+    Q_EMIT bytesRead(m_port.readAll());
+    // After the bytes, so that a cut at this read takes them.
+    m_burst.bytesArrived();
+}
+
 void CommPort::onBurstEnded(bool quiet)
 {
-    // A line event may have taken the burst's bytes already, or the line went quiet right after
-    // a cut.
-    if (!hasInput()) {
-        if (quiet)
-            Q_EMIT inputPaused();
-        return;
-    }
     // Line errors wake no one; an arrival is a moment to look for them.
-    m_lineEvents.checkCounters();
-    Q_EMIT notified(quiet);
+    if (std::exchange(m_arrivalHasBytes, false))
+        m_lineEvents.checkCounters();
+    if (quiet)
+        Q_EMIT inputQuiet();
+    else
+        Q_EMIT inputCut();
 }
 
 void CommPort::onError(QSerialPort::SerialPortError error)
@@ -165,9 +182,5 @@ void CommPort::onError(QSerialPort::SerialPortError error)
     if (!lineGone || !m_port.isOpen() || m_lost)
         return;
     m_lost = true;
-    // The receive handler runs first, as for any notification, so that what was still waiting is
-    // logged and the loss itself shows in the receive pane as one entry, its prefix alone when
-    // nothing was; only then is the owner told, and closes the port.
-    Q_EMIT notified(true);
     Q_EMIT deviceLost(m_port.errorString());
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "arrival_assembler.h"
 #include "comm_port.h"
 #include "failure.h"
 #include "log_entry.h"
-#include "shift_jis.h"
 #include "traffic_log.h"
 
 #include <QObject>
@@ -18,7 +18,7 @@ class SerialLink : public QObject
     Q_OBJECT
 
 public:
-    using Clock = std::function<QTime()>;
+    using Clock = ArrivalAssembler::Clock;
     using FieldText = std::function<QString()>;
 
     // `portField` gives the port field's text, read each time the port is opened; `lineDriver`
@@ -43,9 +43,9 @@ Q_SIGNALS:
     void lineLost(const QString &message);
 
 private:
-    // The receive handler: logs what is waiting as one entry.
-    void MSComm1OnComm(bool inputEnded);
-    void onInputPaused();
+    // The receive handler, for every event that the port reports: appends to `Rx1` the entry
+    // that the assembler made of it, if any.
+    void MSComm1OnComm(const std::optional<QString> &entry);
     void onDeviceLost(const QString &reason);
 
     TrafficLog &Rx1;
@@ -53,5 +53,7 @@ private:
     FieldText m_portField;
     Clock m_clock = StampClock();
     CommPort MSComm1;
-    ShiftJis::Decoder m_decoder;
+    ArrivalAssembler m_arrivals {[this] {
+        return m_clock();
+    }};
 };

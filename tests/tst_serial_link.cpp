@@ -7,11 +7,14 @@
 #include "processes.h"
 #include "pty_device.h"
 #include "serial_link.h"
+#include "shift_jis.h"
 #include "traffic_log.h"
 #include "verify_succeeds.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -32,6 +35,21 @@ double processCpuSeconds()
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+const QString kPrefix = u"(10:15:02) "_s;
+
+// The entries appended to a log from now on, each as it was appended.
+struct Entries
+{
+    explicit Entries(const TrafficLog &log)
+    {
+        QObject::connect(&log, &TrafficLog::appended, &context,
+                         [this, &log](qsizetype from) { list.append(log.textFrom(from)); });
+    }
+
+    QObject context;
+    QStringList list;
+};
 
 // Runs the port probe on port 3 in a process of its own, behind `prefix` (a command that runs
 // it as another user, say), and returns what it printed.
@@ -228,52 +246,46 @@ private Q_SLOTS:
         QCOMPARE(rig.tx.text(), QString());
     }
 
-    // What comes back to back is one arrival, one entry; and the rule for a lead byte of a
-    // double-byte character that ends an arrival: noise when the line went quiet after it,
-    // waiting for its trail when the arrival was cut while the line was still busy.
+    // What comes back to back is one arrival, one entry; and a lead byte of a double-byte
+    // character that ends an arrival after which the line went quiet is noise. The real burst
+    // timer on a pty, fed the way real lines deliver; what arrivals make of every order of events
+    // is tst_arrival_assembler's.
     void arrivals_data()
     {
         using namespace std::chrono_literals;
         using Pieces = QList<PacedWriter::Piece>;
         QTest::addColumn<Pieces>("pieces");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<int>("minEntries");
-        QTest::addColumn<int>("maxEntries");
+        QTest::addColumn<QStringList>("entries");
 
         const QByteArray status("STATUS RING:OFF DIAL:OFF\r\n");
+        const QStringList statusEntry {kPrefix + QString::fromLatin1(status)};
         QTest::newRow("writes 300 ms apart stay two entries")
-            << Pieces {{"RING:", 0ms}, {"OFF", 300ms}} << u"RING:OFF"_s << 2 << 2;
+            << Pieces {{"RING:", 0ms}, {"OFF", 300ms}}
+            << QStringList {kPrefix + u"RING:"_s, kPrefix + u"OFF"_s};
         QTest::newRow("byte by byte at line pace")
-            << PacedWriter::pieces(status, 1, 260us) << QString::fromLatin1(status) << 1 << 1;
+            << PacedWriter::pieces(status, 1, 260us) << statusEntry;
         QTest::newRow("FIFO pieces of 14 bytes 3.6 ms apart")
-            << PacedWriter::pieces(status, 14, 3600us) << QString::fromLatin1(status) << 1 << 1;
+            << PacedWriter::pieces(status, 14, 3600us) << statusEntry;
         QTest::newRow("USB packets 16 ms apart")
-            << PacedWriter::pieces(status, 13, 16ms) << QString::fromLatin1(status) << 1 << 1;
+            << PacedWriter::pieces(status, 13, 16ms) << statusEntry;
         QTest::newRow("a character split 5 ms apart comes whole")
-            << Pieces {{"\x94", 0ms}, {"\xad\x90\x4d\r\n", 5ms}} << u"発信\r\n"_s << 1 << 1;
+            << Pieces {{"\x94", 0ms}, {"\xad\x90\x4d\r\n", 5ms}}
+            << QStringList {kPrefix + u"発信\r\n"_s};
         QTest::newRow("a lead byte the line went quiet after is noise")
             << Pieces {{"\x82", 0ms}, {"RING:OFF DIAL:OFF\r\n", 50ms}}
-            << u"\ufffdRING:OFF DIAL:OFF\r\n"_s << 2 << 2;
+            << QStringList {kPrefix + u"\ufffd"_s, kPrefix + u"RING:OFF DIAL:OFF\r\n"_s};
         QTest::newRow("lead then non-trail, quiet between")
-            << Pieces {{"X\x81", 0ms}, {"\r", 100ms}} << u"X\ufffd\r"_s << 2 << 2;
-        // About 600 ms of a busy line, cut into arrivals every 50 ms, about half of the cuts
-        // between the two bytes of a character.
-        QTest::newRow("lead bytes at the ends of arrivals cut on a busy line wait for their trail")
-            << PacedWriter::pieces(QByteArray("\x94\xad").repeated(1200), 1, 260us)
-            << u"発"_s.repeated(1200) << 8 << 20;
-        QTest::newRow("a lead byte that ends a busy stretch, the line quiet after it, is noise")
-            << PacedWriter::pieces(QByteArray("\x94\xad").repeated(400) + "\x94", 1, 260us)
-            << u"発"_s.repeated(400) + u"\ufffd"_s << 2 << 10;
+            << Pieces {{"X\x81", 0ms}, {"\r", 100ms}}
+            << QStringList {kPrefix + u"X\ufffd"_s, kPrefix + u"\r"_s};
     }
 
     void arrivals()
     {
         QFETCH(QList<PacedWriter::Piece>, pieces);
-        QFETCH(QString, shown);
-        QFETCH(int, minEntries);
-        QFETCH(int, maxEntries);
+        QFETCH(QStringList, entries);
 
         LinkRig rig;
+        const Entries logged(rig.rx);
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -281,16 +293,59 @@ private Q_SLOTS:
             PacedWriter writer(device, pieces);
             QVERIFY(writer.waitForFinished());
         }
-        const QString prefix = u"(10:15:02) "_s;
-        QVERIFY(QTest::qWaitFor([&] { return QString(rig.rx.text()).remove(prefix) == shown; }));
+        QTRY_COMPARE(logged.list, entries);
         // Nothing more comes of it.
         QTest::qWait(200);
-        const QString text = rig.rx.text();
-        const qsizetype entries = text.count(prefix);
-        QVERIFY2(entries >= minEntries && entries <= maxEntries, qPrintable(text.left(300)));
-        QCOMPARE(QString(text).remove(prefix), shown);
-        QVERIFY(text.startsWith(prefix));
+        QCOMPARE(logged.list, entries);
         QCOMPARE(rig.tx.text(), QString());
+    }
+
+    // A busy line, byte by byte at line pace for longer than the cap, is cut into arrivals, about
+    // half of the cuts between the two bytes of a character: each such lead byte waits for its
+    // trail, so that every entry holds whole characters. Where the cuts fall is the machine's;
+    // every entry but the last is one or more whole characters, and the last is `last`.
+    void busyLineIsCutBetweenCharacters_data()
+    {
+        using namespace std::chrono_literals;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("last");
+
+        // About 600 ms.
+        QTest::newRow("characters all the way")
+            << QByteArray("\x94\xad").repeated(1200) << u"(発)+"_s;
+        // About 200 ms, then quiet.
+        QTest::newRow("a lead byte at the end, the line quiet after it, is noise")
+            << QByteArray("\x94\xad").repeated(400) + "\x94" << u"(発)*\ufffd"_s;
+    }
+
+    void busyLineIsCutBetweenCharacters()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, last);
+
+        LinkRig rig;
+        const Entries logged(rig.rx);
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        {
+            PacedWriter writer(device, PacedWriter::pieces(bytes, 1, 260us));
+            QVERIFY(writer.waitForFinished());
+        }
+        ShiftJis::Decoder decoder;
+        const QString shown = decoder.decode(bytes) + decoder.flush();
+        QVERIFY(QTest::qWaitFor([&] { return QString(rig.rx.text()).remove(kPrefix) == shown; }));
+        // Nothing more comes of it.
+        QTest::qWait(200);
+        const QStringList &entries = logged.list;
+        QCOMPARE(entries.join(QString()), rig.rx.text());
+        QVERIFY2(entries.size() > 1, "the line was never cut");
+        const QRegularExpression whole(u"^\\(10:15:02\\) (発)+$"_s);
+        for (const QString &entry : entries.first(entries.size() - 1))
+            QVERIFY2(whole.match(entry).hasMatch(), qPrintable(entry));
+        const QRegularExpression lastEntry(u"^\\(10:15:02\\) "_s + last + u'$');
+        QVERIFY2(lastEntry.match(entries.last()).hasMatch(), qPrintable(entries.last()));
     }
 
     // The window busy for longer than an arrival may last, bytes waiting on both sides of the
@@ -311,20 +366,34 @@ private Q_SLOTS:
                                   1000);
     }
 
+    // 停止 in the middle of an arrival: what came of it is logged before the port closes, the
+    // lead byte that no trail can follow now as noise. The loop turns only until the link has
+    // read the bytes, so that the arrival is under way when end1com runs; a try whose arrival
+    // ended first all the same (the machine held the test up for the quiet time) is made again.
     void drainLogsAnArrivalStillGoing()
     {
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
-        QVERIFY(device.write("RING:OFF \x94"));
-        // Within the quiet time, on a machine that is not loaded: the arrival is not reported yet.
-        QTest::qWait(5);
-        VERIFY_SUCCEEDS(rig.link.end1com());
-        // It was logged before the port closed, the lead byte that no trail can follow as noise.
-        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
-        QTest::qWait(100);
-        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
+        const QByteArray bytes("RING:OFF \x94");
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            LinkRig rig;
+            PtyDevice device;
+            QVERIFY(device.publishAs(3));
+            VERIFY_SUCCEEDS(rig.link.init1com());
+            QVERIFY(device.write(bytes));
+            QVERIFY(comesTrue([&] { return device.unread() == bytes.size(); },
+                              std::chrono::seconds(2)));
+            const QDeadlineTimer deadline(2000);
+            while (device.unread() > 0 && !deadline.hasExpired())
+                QCoreApplication::processEvents();
+            QCOMPARE(device.unread(), 0);
+            if (!rig.rx.text().isEmpty())
+                continue;
+            VERIFY_SUCCEEDS(rig.link.end1com());
+            QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
+            QTest::qWait(100);
+            QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
+            return;
+        }
+        QFAIL("each arrival ended before end1com could run");
     }
 
     void closeHangsUpOnce()
