@@ -4,12 +4,14 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -35,6 +37,19 @@ bool osHasInput(const QSerialPort &port)
 #ifdef Q_OS_UNIX
     int waiting = 0;
     return port.isOpen() && ::ioctl(port.handle(), FIONREAD, &waiting) == 0 && waiting > 0;
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
+}
+
+// Whether the line has hung up (its device went away): QSerialPort reports that and a full output
+// queue alike, as a resource error.
+bool lineHungUp(const QSerialPort &port)
+{
+#ifdef Q_OS_UNIX
+    pollfd line {int(port.handle()), 0, 0};
+    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 #else
     Q_UNUSED(port);
     return false;
@@ -111,9 +126,14 @@ Failure CommPort::output(const QByteArray &bytes)
     // Checked here so that a write on a closed port fails quietly instead of through a warning.
     if (!m_port.isOpen())
         return u"COM%1 は開いていません。"_s.arg(m_number);
-    if (m_port.write(bytes) != bytes.size())
+    const QScopedValueRollback writing(m_writing, true);
+    m_port.clearError();
+    bool refused = m_port.write(bytes) != bytes.size();
+    // A full output queue is no failure: what the OS cannot take yet follows from the loop.
+    if (!refused && !m_port.flush())
+        refused = m_port.error() != QSerialPort::ResourceError || lineHungUp(m_port);
+    if (refused)
         return u"COM%1 に書き込めません（%2）。"_s.arg(m_number).arg(m_port.errorString());
-    m_port.flush();
     // Line errors, and a modem change that came just before the watch's wait, wake no one; a
     // write, such as the status poll's, is a moment to look for them even on a line that sends
     // nothing.
@@ -177,9 +197,11 @@ void CommPort::onBurstEnded(bool quiet)
 
 void CommPort::onError(QSerialPort::SerialPortError error)
 {
-    // A hung-up line reports itself again and again; only the first report counts.
+    // A hung-up line reports itself again and again; only the first report counts. A write that
+    // fails tells its caller; the loss itself is reported from the loop, where the read side sees
+    // it too, so that its handler does not run in the middle of the write's.
     const bool lineGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (!lineGone || !m_port.isOpen() || m_lost)
+    if (!lineGone || !m_port.isOpen() || m_lost || m_writing)
         return;
     m_lost = true;
     Q_EMIT deviceLost(m_port.errorString());

@@ -30,6 +30,8 @@ public:
     int commPort() const { return m_number; }
 
     // Hands the bytes to the OS at once; whatever the OS cannot take yet follows from the loop.
+    // Fails when the port is closed or the OS refuses the bytes (the line has gone, say); the
+    // loss itself is then reported from the loop.
     [[nodiscard]] Failure output(const QByteArray &bytes);
     // Waits, without running the event loop, until everything written is with the OS.
     bool waitForOutput(std::chrono::milliseconds timeout);
@@ -41,6 +43,8 @@ public:
     void close();
 
 Q_SIGNALS:
+    // All but readWaitingInput()'s bytesRead() come from the loop, none from within a call of the
+    // owner's.
     // Bytes were read from the line. They come back to back with what came before until
     // inputQuiet() or inputCut().
     void bytesRead(const QByteArray &bytes);
@@ -71,4 +75,6 @@ private:
     bool m_lost = false;
     // Whether bytes were read since the last arrival ended.
     bool m_arrivalHasBytes = false;
+    // Within output(): a write's failure goes to its caller.
+    bool m_writing = false;
 };

@@ -49,13 +49,16 @@ Failure SerialLink::end1com()
 {
     if (!MSComm1.isOpen())
         return {};
-    if (Failure failure = Tx1out(Commands::line(Commands::kHangUp)))
-        return failure;
-    // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
-    // the line.
-    if (!MSComm1.waitForOutput(kHangUpDrain)) {
-        // The transmit log shows the hang-up as handed to the port; this says it may not have
-        // left.
+    // Kept open, a port whose hang-up failed would hold the line with no one left to hang up:
+    // it closes whatever the write did.
+    Failure failure = Tx1out(Commands::line(Commands::kHangUp));
+    if (failure) {
+        failure = *failure
+            + u"切断コマンド（/H00）を送れないまま、ポートを閉じました。機器がまだ回線をつないでいるなら、機器の側で切ってください。"_s;
+    } else if (!MSComm1.waitForOutput(kHangUpDrain)) {
+        // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
+        // the line. The transmit log shows the hang-up as handed to the port; this says it may not
+        // have left.
         qWarning("COM%d: 切断コマンド（/H00）が %d ms のうちに送り出せず、未送信の %lld バイトを"
                  "捨ててポートを閉じます。",
                  MSComm1.commPort(), int(kHangUpDrain.count()), qlonglong(MSComm1.pendingOutput()));
@@ -65,7 +68,7 @@ Failure SerialLink::end1com()
     MSComm1.readWaitingInput();
     MSComm1OnComm(m_arrivals.closing());
     MSComm1.close();
-    return {};
+    return failure;
 }
 
 Failure SerialLink::Tx1out(const QString &text)

@@ -31,7 +31,8 @@ public:
 
     // Opens the port that the port field names; does nothing while it is open.
     [[nodiscard]] Failure init1com();
-    // Hangs up and closes the port; does nothing while it is closed.
+    // Hangs up and closes the port; does nothing while it is closed. The port closes even when
+    // the hang-up cannot be written, which is then the failure.
     [[nodiscard]] Failure end1com();
     // Sends one command line and then logs it.
     [[nodiscard]] Failure Tx1out(const QString &text);

@@ -69,6 +69,20 @@ QList<qint64> guards()
     return Processes::childrenOf(::getpid());
 }
 
+// Until the one guard has let go of every descriptor it was born with but the port and its
+// socket, the test's end of the pty among them: until then the device cannot go away.
+bool guardHoldsOnlyItsPort()
+{
+    return QTest::qWaitFor([] {
+        const QList<qint64> started = guards();
+        return started.size() == 1
+            && QDir(u"/proc/%1/fd"_s.arg(started[0]))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size()
+            == 2;
+    });
+}
+
 } // namespace
 
 class TestSerialLink : public QObject
@@ -515,6 +529,73 @@ private Q_SLOTS:
         VERIFY_SUCCEEDS(rig.link.end1com());
         QVERIFY(!rig.link.isOpen());
         QVERIFY(rig.tx.text().endsWith(u"(10:15:02) /H00\r\n"_s));
+    }
+
+    // The device gone before the link has noticed: the hang-up cannot be written, and the port
+    // closes all the same, its guard with it, and says what failed.
+    void hangUpThatCannotBeWrittenStillCloses_data()
+    {
+        QTest::addColumn<bool>("endOfFile");
+        QTest::newRow("far end closed") << false;
+        QTest::newRow("line hung up") << true;
+    }
+
+    void hangUpThatCannotBeWrittenStillCloses()
+    {
+        QFETCH(bool, endOfFile);
+
+        LinkRig rig;
+        QSignalSpy lost(&rig.link, &SerialLink::lineLost);
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        QVERIFY(guardHoldsOnlyItsPort());
+        // No event loop from here on, so that the link does not find the loss first.
+        if (!endOfFile)
+            device.unplug();
+        else if (!device.hangUp())
+            QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
+
+        const Failure failure = rig.link.end1com();
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(u"COM3"_s) && failure->contains(u"/H00"_s),
+                 qPrintable(*failure));
+        QVERIFY(!rig.link.isOpen());
+        QCOMPARE(guards(), QList<qint64>());
+        // Nothing went out, and nothing pretends to.
+        QCOMPARE(rig.tx.text(), QString());
+        // The closing was the end of it: no loss is reported after it, and the next end1com
+        // has nothing to do.
+        QTest::qWait(100);
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(rig.rx.text(), QString());
+        VERIFY_SUCCEEDS(rig.link.end1com());
+    }
+
+    // The status poll's write to a device that went away before the link noticed: the write
+    // fails and logs nothing, and the loss is reported once, from the loop, not from within the
+    // write.
+    void writeToALostDeviceFailsAndTheLossFollows()
+    {
+        LinkRig rig;
+        QSignalSpy lost(&rig.link, &SerialLink::lineLost);
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        QVERIFY(guardHoldsOnlyItsPort());
+        device.unplug();
+
+        const Failure failure = rig.link.Tx1out(u"/S\r\n"_s);
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(u"COM3"_s), qPrintable(*failure));
+        QCOMPARE(rig.tx.text(), QString());
+        QVERIFY(rig.link.isOpen());
+        QCOMPARE(lost.size(), 0);
+        QVERIFY(lost.wait(2000));
+        QVERIFY(!rig.link.isOpen());
+        QCOMPARE(rig.rx.text(), kPrefix);
+        QTest::qWait(100);
+        QCOMPARE(lost.size(), 1);
     }
 
     void closeWithoutOpenSendsNothing()
