@@ -25,9 +25,9 @@
 // A lead byte of a double-byte character that ends what an entry takes is line noise, one U+FFFD,
 // once nothing can follow it: when the line went quiet (its trail would have come back to back
 // with it, and joined with whatever the device sends next it would hide the start of that, a
-// marker perhaps), when the device went away, when the port closes. After a cut or a line event,
-// with the line still busy, it waits for its trail in the next entry; should the line then go
-// quiet instead, it shows as noise in an entry of its own rather than not at all.
+// marker perhaps), when the device went away, when the port closes on bytes that waited. After a
+// cut or a line event, with the line still busy, it waits for its trail in the next entry; should
+// the line then go quiet instead, it shows as noise in an entry of its own rather than not at all.
 class ArrivalAssembler
 {
 public:

@@ -44,8 +44,8 @@ Q_SIGNALS:
     void lineLost(const QString &message);
 
 private:
-    // The receive handler, for every event that the port reports: appends to `Rx1` the entry
-    // that the assembler made of it, if any.
+    // The receive handler: appends to `Rx1` the entry that the assembler made of what the port
+    // reported, if it made one.
     void MSComm1OnComm(const std::optional<QString> &entry);
     void onDeviceLost(const QString &reason);
 

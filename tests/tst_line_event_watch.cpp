@@ -1,6 +1,6 @@
-// Modem-line changes and line errors as notifications: the watch on a real pty, which refuses
-// it, and, through a line that stands in for the driver's two requests, the way from a line
-// event to its entry in the receive pane.
+// Modem-line changes and line errors: the watch on a real pty, which refuses it, and, through a
+// line that stands in for the driver's two requests, the way from a line event to its entry in
+// the receive log.
 #include "comes_true.h"
 #include "line_event_watch.h"
 #include "link_rig.h"

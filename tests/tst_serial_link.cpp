@@ -636,7 +636,7 @@ private Q_SLOTS:
         QVERIFY(!rig.link.isOpen());
         QVERIFY2(lost.first().first().toString().contains(u"COM3"_s),
                  qPrintable(lost.first().first().toString()));
-        // The notification that reported the loss is one entry with no text after its prefix.
+        // The loss is one entry, with no text after its prefix.
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
 
         // A line that keeps reporting its hang-up must not keep the program busy.
