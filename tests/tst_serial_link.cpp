@@ -83,6 +83,23 @@ bool guardHoldsOnlyItsPort()
     });
 }
 
+// The two ways a device goes away, as the rows of a table.
+void waysTheDeviceGoes()
+{
+    QTest::addColumn<bool>("endOfFile");
+    QTest::newRow("far end closed") << false;
+    QTest::newRow("line hung up, reads end of file") << true;
+}
+
+// The device goes away the way the row says; false where the test cannot hang the line up.
+bool goAway(PtyDevice &device, bool endOfFile)
+{
+    if (endOfFile)
+        return device.hangUp();
+    device.unplug();
+    return true;
+}
+
 } // namespace
 
 class TestSerialLink : public QObject
@@ -533,12 +550,7 @@ private Q_SLOTS:
 
     // The device gone before the link has noticed: the hang-up cannot be written, and the port
     // closes all the same, its guard with it, and says what failed.
-    void hangUpThatCannotBeWrittenStillCloses_data()
-    {
-        QTest::addColumn<bool>("endOfFile");
-        QTest::newRow("far end closed") << false;
-        QTest::newRow("line hung up") << true;
-    }
+    void hangUpThatCannotBeWrittenStillCloses_data() { waysTheDeviceGoes(); }
 
     void hangUpThatCannotBeWrittenStillCloses()
     {
@@ -551,9 +563,7 @@ private Q_SLOTS:
         VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(guardHoldsOnlyItsPort());
         // No event loop from here on, so that the link does not find the loss first.
-        if (!endOfFile)
-            device.unplug();
-        else if (!device.hangUp())
+        if (!goAway(device, endOfFile))
             QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
 
         const Failure failure = rig.link.end1com();
@@ -575,15 +585,20 @@ private Q_SLOTS:
     // The status poll's write to a device that went away before the link noticed: the write
     // fails and logs nothing, and the loss is reported once, from the loop, not from within the
     // write.
+    void writeToALostDeviceFailsAndTheLossFollows_data() { waysTheDeviceGoes(); }
+
     void writeToALostDeviceFailsAndTheLossFollows()
     {
+        QFETCH(bool, endOfFile);
+
         LinkRig rig;
         QSignalSpy lost(&rig.link, &SerialLink::lineLost);
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(guardHoldsOnlyItsPort());
-        device.unplug();
+        if (!goAway(device, endOfFile))
+            QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
 
         const Failure failure = rig.link.Tx1out(u"/S\r\n"_s);
         QVERIFY(failure);
@@ -608,12 +623,7 @@ private Q_SLOTS:
         QCOMPARE(rig.tx.text(), QString());
     }
 
-    void deviceGoneClosesOnceAndStaysIdle_data()
-    {
-        QTest::addColumn<bool>("endOfFile");
-        QTest::newRow("far end closed") << false;
-        QTest::newRow("line hung up, reads end of file") << true;
-    }
+    void deviceGoneClosesOnceAndStaysIdle_data() { waysTheDeviceGoes(); }
 
     void deviceGoneClosesOnceAndStaysIdle()
     {
@@ -627,9 +637,7 @@ private Q_SLOTS:
             VERIFY_SUCCEEDS(rig.link.init1com());
             QVERIFY(device.write("RING:OFF"));
             QVERIFY(QTest::qWaitFor([&] { return rig.rx.text().contains(u"RING:OFF"_s); }));
-            if (!endOfFile)
-                device.unplug();
-            else if (!device.hangUp())
+            if (!goAway(device, endOfFile))
                 QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
             QVERIFY(lost.wait(2000));
         }
