@@ -38,6 +38,10 @@ double processCpuSeconds()
 
 const QString kPrefix = u"(10:15:02) "_s;
 
+// How often a test whose device or loop the machine may hold up tries before it gives up: a try
+// that did not play what the test means is made again, never judged.
+constexpr int kTries = 10;
+
 // The entries appended to a log from now on, each as it was appended.
 struct Entries
 {
@@ -280,7 +284,8 @@ private Q_SLOTS:
     // What comes back to back is one arrival, one entry; and a lead byte of a double-byte
     // character that ends an arrival after which the line went quiet is noise. The real burst
     // timer on a pty, fed the way real lines deliver; what arrivals make of every order of events
-    // is tst_arrival_assembler's.
+    // is tst_arrival_assembler's. A try in which the machine held the device up, so that it paused
+    // elsewhere than the row means, is made again.
     void arrivals_data()
     {
         using namespace std::chrono_literals;
@@ -315,26 +320,31 @@ private Q_SLOTS:
         QFETCH(QList<PacedWriter::Piece>, pieces);
         QFETCH(QStringList, entries);
 
-        LinkRig rig;
-        const Entries logged(rig.rx);
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
-        {
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            LinkRig rig;
+            const Entries logged(rig.rx);
+            PtyDevice device;
+            QVERIFY(device.publishAs(3));
+            VERIFY_SUCCEEDS(rig.link.init1com());
             PacedWriter writer(device, pieces);
             QVERIFY(writer.waitForFinished());
+            if (!writer.keptTo(BurstTimer::kQuiet))
+                continue;
+            QTRY_COMPARE(logged.list, entries);
+            // Nothing more comes of it.
+            QTest::qWait(200);
+            QCOMPARE(logged.list, entries);
+            QCOMPARE(rig.tx.text(), QString());
+            return;
         }
-        QTRY_COMPARE(logged.list, entries);
-        // Nothing more comes of it.
-        QTest::qWait(200);
-        QCOMPARE(logged.list, entries);
-        QCOMPARE(rig.tx.text(), QString());
+        QFAIL("the machine held the device up in every try");
     }
 
     // A busy line, byte by byte at line pace for longer than the cap, is cut into arrivals, about
     // half of the cuts between the two bytes of a character: each such lead byte waits for its
     // trail, so that every entry holds whole characters. Where the cuts fall is the machine's;
-    // every entry but the last is one or more whole characters, and the last is `last`.
+    // every entry but the last is one or more whole characters, and the last is `last`. As above,
+    // a try with a pause the row does not mean is made again.
     void busyLineIsCutBetweenCharacters_data()
     {
         using namespace std::chrono_literals;
@@ -355,28 +365,33 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, last);
 
-        LinkRig rig;
-        const Entries logged(rig.rx);
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
-        {
+        ShiftJis::Decoder decoder;
+        QString shown = decoder.decode(bytes);
+        shown += decoder.flush();
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            LinkRig rig;
+            const Entries logged(rig.rx);
+            PtyDevice device;
+            QVERIFY(device.publishAs(3));
+            VERIFY_SUCCEEDS(rig.link.init1com());
             PacedWriter writer(device, PacedWriter::pieces(bytes, 1, 260us));
             QVERIFY(writer.waitForFinished());
+            if (!writer.keptTo(BurstTimer::kQuiet))
+                continue;
+            QTRY_COMPARE(QString(rig.rx.text()).remove(kPrefix), shown);
+            // Nothing more comes of it.
+            QTest::qWait(200);
+            const QStringList &entries = logged.list;
+            QCOMPARE(entries.join(QString()), rig.rx.text());
+            QVERIFY2(entries.size() > 1, "the line was never cut");
+            const QRegularExpression whole(u"^\\(10:15:02\\) (発)+$"_s);
+            for (const QString &entry : entries.first(entries.size() - 1))
+                QVERIFY2(whole.match(entry).hasMatch(), qPrintable(entry));
+            const QRegularExpression lastEntry(u"^\\(10:15:02\\) "_s + last + u'$');
+            QVERIFY2(lastEntry.match(entries.last()).hasMatch(), qPrintable(entries.last()));
+            return;
         }
-        ShiftJis::Decoder decoder;
-        const QString shown = decoder.decode(bytes) + decoder.flush();
-        QVERIFY(QTest::qWaitFor([&] { return QString(rig.rx.text()).remove(kPrefix) == shown; }));
-        // Nothing more comes of it.
-        QTest::qWait(200);
-        const QStringList &entries = logged.list;
-        QCOMPARE(entries.join(QString()), rig.rx.text());
-        QVERIFY2(entries.size() > 1, "the line was never cut");
-        const QRegularExpression whole(u"^\\(10:15:02\\) (発)+$"_s);
-        for (const QString &entry : entries.first(entries.size() - 1))
-            QVERIFY2(whole.match(entry).hasMatch(), qPrintable(entry));
-        const QRegularExpression lastEntry(u"^\\(10:15:02\\) "_s + last + u'$');
-        QVERIFY2(lastEntry.match(entries.last()).hasMatch(), qPrintable(entries.last()));
+        QFAIL("the machine held the device up in every try");
     }
 
     // The window busy for longer than an arrival may last, bytes waiting on both sides of the
@@ -404,7 +419,7 @@ private Q_SLOTS:
     void drainLogsAnArrivalStillGoing()
     {
         const QByteArray bytes("RING:OFF \x94");
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        for (int attempt = 0; attempt < kTries; ++attempt) {
             LinkRig rig;
             PtyDevice device;
             QVERIFY(device.publishAs(3));
@@ -424,7 +439,7 @@ private Q_SLOTS:
             QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
             return;
         }
-        QFAIL("each arrival ended before end1com could run");
+        QFAIL("the machine ended the arrival before end1com in every try");
     }
 
     void closeHangsUpOnce()
