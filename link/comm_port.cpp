@@ -4,10 +4,14 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
+
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -39,6 +43,19 @@ bool osHasInput(const QSerialPort &port)
 #endif
 }
 
+// Whether the line has hung up (its device went away): QSerialPort reports that and a full output
+// queue alike, as a resource error.
+bool lineHungUp(const QSerialPort &port)
+{
+#ifdef Q_OS_UNIX
+    pollfd line {int(port.handle()), 0, 0};
+    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
+}
+
 } // namespace
 
 CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *parent)
@@ -46,10 +63,10 @@ CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *
     , m_burst([this] { return osHasInput(m_port); })
     , m_lineEvents(std::move(lineDriver))
 {
-    connect(&m_port, &QSerialPort::readyRead, &m_burst, &BurstTimer::bytesArrived);
+    connect(&m_port, &QSerialPort::readyRead, this, &CommPort::onReadyRead);
     connect(&m_burst, &BurstTimer::ended, this, &CommPort::onBurstEnded);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommPort::onError);
-    connect(&m_lineEvents, &LineEventWatch::lineEvent, this, [this] { Q_EMIT notified(false); });
+    connect(&m_lineEvents, &LineEventWatch::lineEvent, this, &CommPort::lineEvent);
 }
 
 Failure CommPort::setCommPort(int number)
@@ -109,9 +126,14 @@ Failure CommPort::output(const QByteArray &bytes)
     // Checked here so that a write on a closed port fails quietly instead of through a warning.
     if (!m_port.isOpen())
         return u"COM%1 は開いていません。"_s.arg(m_number);
-    if (m_port.write(bytes) != bytes.size())
+    const QScopedValueRollback writing(m_writing, true);
+    m_port.clearError();
+    bool refused = m_port.write(bytes) != bytes.size();
+    // A full output queue is no failure: what the OS cannot take yet follows from the loop.
+    if (!refused && !m_port.flush())
+        refused = m_port.error() != QSerialPort::ResourceError || lineHungUp(m_port);
+    if (refused)
         return u"COM%1 に書き込めません（%2）。"_s.arg(m_number).arg(m_port.errorString());
-    m_port.flush();
     // Line errors, and a modem change that came just before the watch's wait, wake no one; a
     // write, such as the status poll's, is a moment to look for them even on a line that sends
     // nothing.
@@ -121,17 +143,27 @@ Failure CommPort::output(const QByteArray &bytes)
 
 bool CommPort::waitForOutput(std::chrono::milliseconds timeout)
 {
-    // Input that arrives meanwhile stays buffered and is reported after the wait, so that no
-    // handler runs in the middle of another.
+    // Input that arrives meanwhile stays buffered, so that no handler runs in the middle of
+    // another.
     const QSignalBlocker blocker(m_port);
     const QDeadlineTimer deadline(timeout);
     while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
         if (!m_port.waitForBytesWritten(int(deadline.remainingTime())))
             break;
     }
-    // What the OS holds is taken in too, so that a drain after the wait finds it.
-    m_port.waitForReadyRead(0);
     return m_port.bytesToWrite() == 0;
+}
+
+void CommPort::readWaitingInput()
+{
+    {
+        // What the read brings is reported below in one piece, not as bytes of an arrival that
+        // the burst's timer could cut.
+        const QSignalBlocker blocker(m_port);
+        m_port.waitForReadyRead(0);
+    }
+    if (m_port.bytesAvailable() > 0)
+        Q_EMIT bytesRead(m_port.readAll());
 }
 
 void CommPort::close()
@@ -144,30 +176,33 @@ void CommPort::close()
     m_port.close();
 }
 
+void CommPort::onReadyRead()
+{
+    m_arrivalHasBytes = true;
+    Q_EMIT bytesRead(m_port.readAll());
+    // After the bytes, so that a cut at this read takes them.
+    m_burst.bytesArrived();
+}
+
 void CommPort::onBurstEnded(bool quiet)
 {
-    // A line event may have taken the burst's bytes already, or the line went quiet right after
-    // a cut.
-    if (!hasInput()) {
-        if (quiet)
-            Q_EMIT inputPaused();
-        return;
-    }
     // Line errors wake no one; an arrival is a moment to look for them.
-    m_lineEvents.checkCounters();
-    Q_EMIT notified(quiet);
+    if (std::exchange(m_arrivalHasBytes, false))
+        m_lineEvents.checkCounters();
+    if (quiet)
+        Q_EMIT inputQuiet();
+    else
+        Q_EMIT inputCut();
 }
 
 void CommPort::onError(QSerialPort::SerialPortError error)
 {
-    // A hung-up line reports itself again and again; only the first report counts.
+    // A hung-up line reports itself again and again; only the first report counts. A write that
+    // fails tells its caller; the loss itself is reported from the loop, where the read side sees
+    // it too, so that its handler does not run in the middle of the write's.
     const bool lineGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (!lineGone || !m_port.isOpen() || m_lost)
+    if (!lineGone || !m_port.isOpen() || m_lost || m_writing)
         return;
     m_lost = true;
-    // The receive handler runs first, as for any notification, so that what was still waiting is
-    // logged and the loss itself shows in the receive pane as one entry, its prefix alone when
-    // nothing was; only then is the owner told, and closes the port.
-    Q_EMIT notified(true);
     Q_EMIT deviceLost(m_port.errorString());
 }

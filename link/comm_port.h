@@ -30,28 +30,37 @@ public:
     int commPort() const { return m_number; }
 
     // Hands the bytes to the OS at once; whatever the OS cannot take yet follows from the loop.
+    // Fails when the port is closed or the OS refuses the bytes (the line has gone, say); the
+    // loss itself is then reported from the loop.
     [[nodiscard]] Failure output(const QByteArray &bytes);
     // Waits, without running the event loop, until everything written is with the OS.
     bool waitForOutput(std::chrono::milliseconds timeout);
     // What is written but not yet with the OS.
     qint64 pendingOutput() const { return m_port.bytesToWrite(); }
-    bool hasInput() const { return m_port.bytesAvailable() > 0; }
-    // Everything waiting, possibly nothing.
-    QByteArray input() { return m_port.readAll(); }
+    // Reads what the OS holds and reports, as one bytesRead(), everything read but not reported
+    // yet (what came in during waitForOutput(), say): for a close, after which nothing can be.
+    void readWaitingInput();
     void close();
 
 Q_SIGNALS:
-    // An arrival of input is waiting (the bytes that came back to back), or a modem line
-    // changed, or the line reported an error, or the device went away. `inputEnded`: nothing
-    // more of the waiting input can follow, because the line went quiet after it or the device
-    // went away.
-    void notified(bool inputEnded);
-    // The line went quiet with no input waiting: the input before was all there is for now.
-    void inputPaused();
+    // All but readWaitingInput()'s bytesRead() come from the loop, none from within a call of the
+    // owner's.
+    // Bytes were read from the line. They come back to back with what came before until
+    // inputQuiet() or inputCut().
+    void bytesRead(const QByteArray &bytes);
+    // The line has been quiet for BurstTimer::kQuiet since the last bytes; it may come after an
+    // inputCut() with no bytes between.
+    void inputQuiet();
+    // The bytes read since the first of the arrival have come for BurstTimer::kCap or more and
+    // the line is still busy; the next bytes begin an arrival of their own.
+    void inputCut();
+    // A modem line changed or the line reported an error, one kind of change each.
+    void lineEvent();
     // The device went away (unplugged, or its far end hung up). The port is still open.
     void deviceLost(const QString &reason);
 
 private:
+    void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void onBurstEnded(bool quiet);
 
@@ -64,4 +73,8 @@ private:
     int m_number = 0;
     QString m_path;
     bool m_lost = false;
+    // Whether bytes were read since the last arrival ended.
+    bool m_arrivalHasBytes = false;
+    // Within output(): a write's failure goes to its caller.
+    bool m_writing = false;
 };

@@ -21,8 +21,12 @@ SerialLink::SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QO
     , m_portField(std::move(portField))
     , MSComm1(std::move(lineDriver))
 {
-    connect(&MSComm1, &CommPort::notified, this, &SerialLink::MSComm1OnComm);
-    connect(&MSComm1, &CommPort::inputPaused, this, &SerialLink::onInputPaused);
+    connect(&MSComm1, &CommPort::bytesRead, this,
+            [this](const QByteArray &bytes) { m_arrivals.bytes(bytes); });
+    connect(&MSComm1, &CommPort::inputQuiet, this, [this] { MSComm1OnComm(m_arrivals.quiet()); });
+    connect(&MSComm1, &CommPort::inputCut, this, [this] { MSComm1OnComm(m_arrivals.cut()); });
+    connect(&MSComm1, &CommPort::lineEvent, this,
+            [this] { MSComm1OnComm(m_arrivals.lineEvent()); });
     connect(&MSComm1, &CommPort::deviceLost, this, &SerialLink::onDeviceLost);
 }
 
@@ -38,33 +42,33 @@ Failure SerialLink::init1com()
     }
     if (Failure failure = MSComm1.setCommPort(*number))
         return failure;
-    if (Failure failure = MSComm1.open())
-        return failure;
-    m_decoder = {};
-    return {};
+    return MSComm1.open();
 }
 
 Failure SerialLink::end1com()
 {
     if (!MSComm1.isOpen())
         return {};
-    if (Failure failure = Tx1out(Commands::line(Commands::kHangUp)))
-        return failure;
-    // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
-    // the line.
-    if (!MSComm1.waitForOutput(kHangUpDrain)) {
-        // The transmit log shows the hang-up as handed to the port; this says it may not have
-        // left.
+    // Kept open, a port whose hang-up failed would hold the line with no one left to hang up:
+    // it closes whatever the write did.
+    Failure failure = Tx1out(Commands::line(Commands::kHangUp));
+    if (failure) {
+        failure = *failure
+            + u"切断コマンド（/H00）を送れないまま、ポートを閉じました。機器がまだ回線をつないでいるなら、機器の側で切ってください。"_s;
+    } else if (!MSComm1.waitForOutput(kHangUpDrain)) {
+        // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
+        // the line. The transmit log shows the hang-up as handed to the port; this says it may not
+        // have left.
         qWarning("COM%d: 切断コマンド（/H00）が %d ms のうちに送り出せず、未送信の %lld バイトを"
                  "捨ててポートを閉じます。",
                  MSComm1.commPort(), int(kHangUpDrain.count()), qlonglong(MSComm1.pendingOutput()));
     }
-    // What arrived during the wait, or is still waiting for its burst to end, would otherwise die
-    // with the port; nothing can follow it.
-    if (MSComm1.hasInput())
-        MSComm1OnComm(true);
+    // What arrived during the wait, or is still waiting for its arrival to end, would otherwise
+    // die with the port.
+    MSComm1.readWaitingInput();
+    MSComm1OnComm(m_arrivals.closing());
     MSComm1.close();
-    return {};
+    return failure;
 }
 
 Failure SerialLink::Tx1out(const QString &text)
@@ -77,30 +81,18 @@ Failure SerialLink::Tx1out(const QString &text)
     return {};
 }
 
-void SerialLink::MSComm1OnComm(bool inputEnded)
+void SerialLink::MSComm1OnComm(const std::optional<QString> &entry)
 {
-    const QTime time = m_clock();
-    QString text = m_decoder.decode(MSComm1.input());
-    // A lead byte that ends an arrival after which the line went quiet is line noise: its trail
-    // would have come back to back with it, and joined with whatever the device sends next it
-    // would hide the start of that, a marker perhaps. One that ends an arrival cut short while
-    // the line was still busy waits for its trail in the next arrival.
-    if (inputEnded)
-        text += m_decoder.flush();
-    Rx1.append(logEntry(time, text));
+    if (!entry)
+        return;
+    Rx1.append(*entry);
     Q_EMIT received();
-}
-
-void SerialLink::onInputPaused()
-{
-    // A lead byte that waited for its trail after a cut, and the line went quiet instead: it
-    // shows as noise in an entry of its own rather than not at all.
-    if (m_decoder.hasPendingLead())
-        MSComm1OnComm(true);
 }
 
 void SerialLink::onDeviceLost(const QString &reason)
 {
+    // The loss is logged before it is reported, so that the receive log shows it by then.
+    MSComm1OnComm(m_arrivals.deviceGone());
     MSComm1.close();
     Q_EMIT lineLost(
         u"COM%1 との接続が切れました（%2）。機器をつなぎ直してから、もう一度発信してください。"_s

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "arrival_assembler.h"
 #include "comm_port.h"
 #include "device_link.h"
 #include "failure.h"
 #include "log_entry.h"
-#include "shift_jis.h"
 #include "traffic_log.h"
 
 #include <QObject>
@@ -19,7 +19,7 @@ class SerialLink : public QObject, public DeviceLink
     Q_OBJECT
 
 public:
-    using Clock = std::function<QTime()>;
+    using Clock = ArrivalAssembler::Clock;
     using FieldText = std::function<QString()>;
 
     // `portField` gives the port field's text, read each time the port is opened; `lineDriver`
@@ -32,7 +32,8 @@ public:
 
     // Opens the port that the port field names; does nothing while it is open.
     [[nodiscard]] Failure init1com() override;
-    // Hangs up and closes the port; does nothing while it is closed.
+    // Hangs up and closes the port; does nothing while it is closed. The port closes even when
+    // the hang-up cannot be written, which is then the failure.
     [[nodiscard]] Failure end1com() override;
     // Sends one command line and then logs it.
     [[nodiscard]] Failure Tx1out(const QString &text) override;
@@ -45,9 +46,9 @@ Q_SIGNALS:
     void lineLost(const QString &message);
 
 private:
-    // The receive handler: logs what is waiting as one entry.
-    void MSComm1OnComm(bool inputEnded);
-    void onInputPaused();
+    // The receive handler: appends to `Rx1` the entry that the assembler made of what the port
+    // reported, if it made one.
+    void MSComm1OnComm(const std::optional<QString> &entry);
     void onDeviceLost(const QString &reason);
 
     TrafficLog &Rx1;
@@ -55,5 +56,7 @@ private:
     FieldText m_portField;
     Clock m_clock = StampClock();
     CommPort MSComm1;
-    ShiftJis::Decoder m_decoder;
+    ArrivalAssembler m_arrivals {[this] {
+        return m_clock();
+    }};
 };

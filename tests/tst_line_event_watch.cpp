@@ -1,10 +1,10 @@
-// Modem-line changes and line errors as notifications: the watch on a real pty, which refuses
-// it, and, through a line that stands in for the driver's two requests, the way from a line
-// event to its entry in the receive pane.
+// Modem-line changes and line errors: the watch on a real pty, which refuses it, and, through a
+// line that stands in for the driver's two requests, the way from a line event to its entry in
+// the receive log.
 #include "comes_true.h"
 #include "cpu_time.h"
 #include "line_event_watch.h"
-#include "port_folder.h"
+#include "link_rig.h"
 #include "pty_device.h"
 #include "serial_link.h"
 #include "traffic_log.h"
@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <mutex>
 
@@ -159,18 +158,17 @@ struct Rig
         : line(wait)
     {
         published = device.publishAs(3);
-        link.setClock([] { return QTime(10, 15, 2); });
     }
-    qsizetype entries() const { return rx.text().count(kPrefix); }
+    qsizetype entries() const { return linked.rx.text().count(kPrefix); }
 
     // Whether the device could be published as COM3.
     bool published = false;
-    PortFolder folder;
-    PtyDevice device;
     FakeLine line;
-    TrafficLog rx;
-    TrafficLog tx;
-    SerialLink link {rx, tx, [] { return u"3"_s; }, nullptr, line.driver()};
+    PtyDevice device;
+    LinkRig linked {u"3"_s, line.driver()};
+    TrafficLog &rx = linked.rx;
+    TrafficLog &tx = linked.tx;
+    SerialLink &link = linked.link;
 };
 
 using Change = std::function<void(LineEventWatch::Counters &)>;
@@ -184,12 +182,10 @@ class TestLineEventWatch : public QObject
 private Q_SLOTS:
     void ptyRefusesTheWatch()
     {
-        PortFolder folder;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
-        TrafficLog rx;
-        TrafficLog tx;
-        SerialLink link(rx, tx, [] { return u"3"_s; });
+        SerialLink &link = rig.link;
         const qsizetype threads = threadCount();
         const double cpuBefore = processCpuSeconds();
         for (int i = 0; i < 100; ++i) {
@@ -199,7 +195,7 @@ private Q_SLOTS:
         }
         qInfo("CPU time for 100 opens and closes: %.3f s", processCpuSeconds() - cpuBefore);
         QVERIFY(device.waitForReceived(QByteArray("/H00\r\n").repeated(100)));
-        QCOMPARE(rx.text(), QString());
+        QCOMPARE(rig.rx.text(), QString());
 
         // Nor does the watch itself wait on a pty.
         const int descriptor = ::open(QFile::encodeName(device.slavePath()), O_RDWR | O_NOCTTY);

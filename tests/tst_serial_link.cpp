@@ -2,24 +2,26 @@
 #include "comes_true.h"
 #include "commands.h"
 #include "cpu_time.h"
+#include "link_rig.h"
 #include "paced_writer.h"
-#include "port_folder.h"
 #include "port_locator.h"
 #include "processes.h"
 #include "pty_device.h"
 #include "serial_link.h"
+#include "shift_jis.h"
 #include "traffic_log.h"
 #include "verify_succeeds.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <chrono>
 #include <csignal>
-#include <ctime>
 #include <thread>
 #include <unistd.h>
 
@@ -27,22 +29,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The link as the window holds it: two panes, a port field, and a clock pinned to 10:15:02.
-struct Rig
+const QString kPrefix = u"(10:15:02) "_s;
+
+// How often a test whose device or loop the machine may hold up tries before it gives up: a try
+// that did not play what the test means is made again, never judged.
+constexpr int kTries = 10;
+
+// The entries appended to a log from now on, each as it was appended.
+struct Entries
 {
-    explicit Rig(const QString &field = u"3"_s)
-        : portField(field)
+    explicit Entries(const TrafficLog &log)
     {
-        link.setClock([] { return QTime(10, 15, 2); });
+        QObject::connect(&log, &TrafficLog::appended, &context,
+                         [this, &log](qsizetype from) { list.append(log.textFrom(from)); });
     }
 
-    PortFolder folder;
-    TrafficLog rx;
-    TrafficLog tx;
-    QString portField;
-    SerialLink link {rx, tx, [this] {
-                         return portField;
-                     }};
+    QObject context;
+    QStringList list;
 };
 
 // Runs the port probe on port 3 in a process of its own, behind `prefix` (a command that runs
@@ -63,6 +66,37 @@ QList<qint64> guards()
     return Processes::childrenOf(::getpid());
 }
 
+// Until the one guard has let go of every descriptor it was born with but the port and its
+// socket, the test's end of the pty among them: until then the device cannot go away.
+bool guardHoldsOnlyItsPort()
+{
+    return QTest::qWaitFor([] {
+        const QList<qint64> started = guards();
+        return started.size() == 1
+            && QDir(u"/proc/%1/fd"_s.arg(started[0]))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size()
+            == 2;
+    });
+}
+
+// The two ways a device goes away, as the rows of a table.
+void waysTheDeviceGoes()
+{
+    QTest::addColumn<bool>("endOfFile");
+    QTest::newRow("far end closed") << false;
+    QTest::newRow("line hung up, reads end of file") << true;
+}
+
+// The device goes away the way the row says; false where the test cannot hang the line up.
+bool goAway(PtyDevice &device, bool endOfFile)
+{
+    if (endOfFile)
+        return device.hangUp();
+    device.unplug();
+    return true;
+}
+
 } // namespace
 
 class TestSerialLink : public QObject
@@ -72,7 +106,7 @@ class TestSerialLink : public QObject
 private Q_SLOTS:
     void openAppliesLineSettings()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
 
@@ -91,7 +125,7 @@ private Q_SLOTS:
 
     void openWhileOpenKeepsThePort()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice first;
         PtyDevice second;
         QVERIFY(first.publishAs(3));
@@ -136,7 +170,7 @@ private Q_SLOTS:
         QFETCH(bool, publishDevice);
         QFETCH(QStringList, reportMentions);
 
-        Rig rig(field);
+        LinkRig rig(field);
         PtyDevice device;
         if (publishDevice) {
             QVERIFY(device.publishAs(3));
@@ -157,7 +191,7 @@ private Q_SLOTS:
 
     void portHeldByAnotherLinkIsInUse()
     {
-        Rig first;
+        LinkRig first;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(first.link.init1com());
@@ -177,7 +211,7 @@ private Q_SLOTS:
 
     void anotherProcessFindsThePortInUse()
     {
-        Rig first;
+        LinkRig first;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(first.link.init1com());
@@ -194,7 +228,7 @@ private Q_SLOTS:
             QSKIP("opening as another user needs root");
         if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
             QSKIP("setpriv is not installed");
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         // The pty is root's and the tty group's, like a serial device is root's and dialout's.
@@ -216,7 +250,7 @@ private Q_SLOTS:
 
     void sendWritesThenLogs()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -234,75 +268,123 @@ private Q_SLOTS:
 
     void sendOnClosedPortFailsAndLogsNothing()
     {
-        Rig rig;
+        LinkRig rig;
         const Failure failure = rig.link.Tx1out(u"/S\r\n"_s);
         QVERIFY(failure);
         QCOMPARE(rig.tx.text(), QString());
     }
 
-    // What comes back to back is one arrival, one entry; and the rule for a lead byte of a
-    // double-byte character that ends an arrival: noise when the line went quiet after it,
-    // waiting for its trail when the arrival was cut while the line was still busy.
+    // What comes back to back is one arrival, one entry; and a lead byte of a double-byte
+    // character that ends an arrival after which the line went quiet is noise. The real burst
+    // timer on a pty, fed the way real lines deliver; what arrivals make of every order of events
+    // is tst_arrival_assembler's. A try in which the machine held the device up, so that it paused
+    // elsewhere than the row means, is made again.
     void arrivals_data()
     {
         using namespace std::chrono_literals;
         using Pieces = QList<PacedWriter::Piece>;
         QTest::addColumn<Pieces>("pieces");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<int>("minEntries");
-        QTest::addColumn<int>("maxEntries");
+        QTest::addColumn<QStringList>("entries");
 
         const QByteArray status("STATUS RING:OFF DIAL:OFF\r\n");
+        const QStringList statusEntry {kPrefix + QString::fromLatin1(status)};
         QTest::newRow("writes 300 ms apart stay two entries")
-            << Pieces {{"RING:", 0ms}, {"OFF", 300ms}} << u"RING:OFF"_s << 2 << 2;
+            << Pieces {{"RING:", 0ms}, {"OFF", 300ms}}
+            << QStringList {kPrefix + u"RING:"_s, kPrefix + u"OFF"_s};
         QTest::newRow("byte by byte at line pace")
-            << PacedWriter::pieces(status, 1, 260us) << QString::fromLatin1(status) << 1 << 1;
+            << PacedWriter::pieces(status, 1, 260us) << statusEntry;
         QTest::newRow("FIFO pieces of 14 bytes 3.6 ms apart")
-            << PacedWriter::pieces(status, 14, 3600us) << QString::fromLatin1(status) << 1 << 1;
+            << PacedWriter::pieces(status, 14, 3600us) << statusEntry;
         QTest::newRow("USB packets 16 ms apart")
-            << PacedWriter::pieces(status, 13, 16ms) << QString::fromLatin1(status) << 1 << 1;
+            << PacedWriter::pieces(status, 13, 16ms) << statusEntry;
         QTest::newRow("a character split 5 ms apart comes whole")
-            << Pieces {{"\x94", 0ms}, {"\xad\x90\x4d\r\n", 5ms}} << u"発信\r\n"_s << 1 << 1;
+            << Pieces {{"\x94", 0ms}, {"\xad\x90\x4d\r\n", 5ms}}
+            << QStringList {kPrefix + u"発信\r\n"_s};
         QTest::newRow("a lead byte the line went quiet after is noise")
             << Pieces {{"\x82", 0ms}, {"RING:OFF DIAL:OFF\r\n", 50ms}}
-            << u"\ufffdRING:OFF DIAL:OFF\r\n"_s << 2 << 2;
+            << QStringList {kPrefix + u"\ufffd"_s, kPrefix + u"RING:OFF DIAL:OFF\r\n"_s};
         QTest::newRow("lead then non-trail, quiet between")
-            << Pieces {{"X\x81", 0ms}, {"\r", 100ms}} << u"X\ufffd\r"_s << 2 << 2;
-        // About 600 ms of a busy line, cut into arrivals every 50 ms, about half of the cuts
-        // between the two bytes of a character.
-        QTest::newRow("lead bytes at the ends of arrivals cut on a busy line wait for their trail")
-            << PacedWriter::pieces(QByteArray("\x94\xad").repeated(1200), 1, 260us)
-            << u"発"_s.repeated(1200) << 8 << 20;
-        QTest::newRow("a lead byte that ends a busy stretch, the line quiet after it, is noise")
-            << PacedWriter::pieces(QByteArray("\x94\xad").repeated(400) + "\x94", 1, 260us)
-            << u"発"_s.repeated(400) + u"\ufffd"_s << 2 << 10;
+            << Pieces {{"X\x81", 0ms}, {"\r", 100ms}}
+            << QStringList {kPrefix + u"X\ufffd"_s, kPrefix + u"\r"_s};
     }
 
     void arrivals()
     {
         QFETCH(QList<PacedWriter::Piece>, pieces);
-        QFETCH(QString, shown);
-        QFETCH(int, minEntries);
-        QFETCH(int, maxEntries);
+        QFETCH(QStringList, entries);
 
-        Rig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
-        {
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            LinkRig rig;
+            const Entries logged(rig.rx);
+            PtyDevice device;
+            QVERIFY(device.publishAs(3));
+            VERIFY_SUCCEEDS(rig.link.init1com());
             PacedWriter writer(device, pieces);
             QVERIFY(writer.waitForFinished());
+            if (!writer.keptTo(BurstTimer::kQuiet))
+                continue;
+            QTRY_COMPARE(logged.list, entries);
+            // Nothing more comes of it.
+            QTest::qWait(200);
+            QCOMPARE(logged.list, entries);
+            QCOMPARE(rig.tx.text(), QString());
+            return;
         }
-        const QString prefix = u"(10:15:02) "_s;
-        QVERIFY(QTest::qWaitFor([&] { return QString(rig.rx.text()).remove(prefix) == shown; }));
-        // Nothing more comes of it.
-        QTest::qWait(200);
-        const QString text = rig.rx.text();
-        const qsizetype entries = text.count(prefix);
-        QVERIFY2(entries >= minEntries && entries <= maxEntries, qPrintable(text.left(300)));
-        QCOMPARE(QString(text).remove(prefix), shown);
-        QVERIFY(text.startsWith(prefix));
-        QCOMPARE(rig.tx.text(), QString());
+        QFAIL("the machine held the device up in every try");
+    }
+
+    // A busy line, byte by byte at line pace for longer than the cap, is cut into arrivals, about
+    // half of the cuts between the two bytes of a character: each such lead byte waits for its
+    // trail, so that every entry holds whole characters. Where the cuts fall is the machine's;
+    // every entry but the last is one or more whole characters, and the last is `last`. As above,
+    // a try with a pause the row does not mean is made again.
+    void busyLineIsCutBetweenCharacters_data()
+    {
+        using namespace std::chrono_literals;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("last");
+
+        // About 600 ms.
+        QTest::newRow("characters all the way")
+            << QByteArray("\x94\xad").repeated(1200) << u"(発)+"_s;
+        // About 200 ms, then quiet.
+        QTest::newRow("a lead byte at the end, the line quiet after it, is noise")
+            << QByteArray("\x94\xad").repeated(400) + "\x94" << u"(発)*\ufffd"_s;
+    }
+
+    void busyLineIsCutBetweenCharacters()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, last);
+
+        ShiftJis::Decoder decoder;
+        QString shown = decoder.decode(bytes);
+        shown += decoder.flush();
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            LinkRig rig;
+            const Entries logged(rig.rx);
+            PtyDevice device;
+            QVERIFY(device.publishAs(3));
+            VERIFY_SUCCEEDS(rig.link.init1com());
+            PacedWriter writer(device, PacedWriter::pieces(bytes, 1, 260us));
+            QVERIFY(writer.waitForFinished());
+            if (!writer.keptTo(BurstTimer::kQuiet))
+                continue;
+            QTRY_COMPARE(QString(rig.rx.text()).remove(kPrefix), shown);
+            // Nothing more comes of it.
+            QTest::qWait(200);
+            const QStringList &entries = logged.list;
+            QCOMPARE(entries.join(QString()), rig.rx.text());
+            QVERIFY2(entries.size() > 1, "the line was never cut");
+            const QRegularExpression whole(u"^\\(10:15:02\\) (発)+$"_s);
+            for (const QString &entry : entries.first(entries.size() - 1))
+                QVERIFY2(whole.match(entry).hasMatch(), qPrintable(entry));
+            const QRegularExpression lastEntry(u"^\\(10:15:02\\) "_s + last + u'$');
+            QVERIFY2(lastEntry.match(entries.last()).hasMatch(), qPrintable(entries.last()));
+            return;
+        }
+        QFAIL("the machine held the device up in every try");
     }
 
     // The window busy for longer than an arrival may last, bytes waiting on both sides of the
@@ -310,7 +392,7 @@ private Q_SLOTS:
     void arrivalEndsAfterTheLoopStalled()
     {
         using namespace std::chrono_literals;
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -323,25 +405,39 @@ private Q_SLOTS:
                                   1000);
     }
 
+    // 停止 in the middle of an arrival: what came of it is logged before the port closes, the
+    // lead byte that no trail can follow now as noise. The loop turns only until the link has
+    // read the bytes, so that the arrival is under way when end1com runs; a try whose arrival
+    // ended first all the same (the machine held the test up for the quiet time) is made again.
     void drainLogsAnArrivalStillGoing()
     {
-        Rig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
-        QVERIFY(device.write("RING:OFF \x94"));
-        // Within the quiet time, on a machine that is not loaded: the arrival is not reported yet.
-        QTest::qWait(5);
-        VERIFY_SUCCEEDS(rig.link.end1com());
-        // It was logged before the port closed, the lead byte that no trail can follow as noise.
-        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
-        QTest::qWait(100);
-        QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
+        const QByteArray bytes("RING:OFF \x94");
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            LinkRig rig;
+            PtyDevice device;
+            QVERIFY(device.publishAs(3));
+            VERIFY_SUCCEEDS(rig.link.init1com());
+            QVERIFY(device.write(bytes));
+            QVERIFY(comesTrue([&] { return device.unread() == bytes.size(); },
+                              std::chrono::seconds(2)));
+            const QDeadlineTimer deadline(2000);
+            while (device.unread() > 0 && !deadline.hasExpired())
+                QCoreApplication::processEvents();
+            QCOMPARE(device.unread(), 0);
+            if (!rig.rx.text().isEmpty())
+                continue;
+            VERIFY_SUCCEEDS(rig.link.end1com());
+            QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
+            QTest::qWait(100);
+            QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
+            return;
+        }
+        QFAIL("the machine ended the arrival before end1com in every try");
     }
 
     void closeHangsUpOnce()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -358,7 +454,7 @@ private Q_SLOTS:
     // port is closed, and nothing of it is left behind, not even a zombie.
     void guardsEndWithTheirPort()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         for (int cycle = 0; cycle < 100; ++cycle) {
@@ -374,7 +470,7 @@ private Q_SLOTS:
 
     void lostDeviceEndsTheGuard()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -393,7 +489,7 @@ private Q_SLOTS:
     // The guard sleeps in one poll for the life of the port; traffic does not wake it.
     void guardStaysAsleep()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -431,7 +527,7 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         QFETCH(QString, warning);
 
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -447,7 +543,7 @@ private Q_SLOTS:
     // A device that takes nothing: the hang-up cannot leave, and the port closes anyway.
     void undrainedHangUpIsReported()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
@@ -460,9 +556,74 @@ private Q_SLOTS:
         QVERIFY(rig.tx.text().endsWith(u"(10:15:02) /H00\r\n"_s));
     }
 
+    // The device gone before the link has noticed: the hang-up cannot be written, and the port
+    // closes all the same, its guard with it, and says what failed.
+    void hangUpThatCannotBeWrittenStillCloses_data() { waysTheDeviceGoes(); }
+
+    void hangUpThatCannotBeWrittenStillCloses()
+    {
+        QFETCH(bool, endOfFile);
+
+        LinkRig rig;
+        QSignalSpy lost(&rig.link, &SerialLink::lineLost);
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        QVERIFY(guardHoldsOnlyItsPort());
+        // No event loop from here on, so that the link does not find the loss first.
+        if (!goAway(device, endOfFile))
+            QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
+
+        const Failure failure = rig.link.end1com();
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(u"COM3"_s) && failure->contains(u"/H00"_s),
+                 qPrintable(*failure));
+        QVERIFY(!rig.link.isOpen());
+        QCOMPARE(guards(), QList<qint64>());
+        // Nothing went out, and nothing pretends to.
+        QCOMPARE(rig.tx.text(), QString());
+        // The closing was the end of it: no loss is reported after it, and the next end1com
+        // has nothing to do.
+        QTest::qWait(100);
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(rig.rx.text(), QString());
+        VERIFY_SUCCEEDS(rig.link.end1com());
+    }
+
+    // The status poll's write to a device that went away before the link noticed: the write
+    // fails and logs nothing, and the loss is reported once, from the loop, not from within the
+    // write.
+    void writeToALostDeviceFailsAndTheLossFollows_data() { waysTheDeviceGoes(); }
+
+    void writeToALostDeviceFailsAndTheLossFollows()
+    {
+        QFETCH(bool, endOfFile);
+
+        LinkRig rig;
+        QSignalSpy lost(&rig.link, &SerialLink::lineLost);
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        VERIFY_SUCCEEDS(rig.link.init1com());
+        QVERIFY(guardHoldsOnlyItsPort());
+        if (!goAway(device, endOfFile))
+            QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
+
+        const Failure failure = rig.link.Tx1out(u"/S\r\n"_s);
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(u"COM3"_s), qPrintable(*failure));
+        QCOMPARE(rig.tx.text(), QString());
+        QVERIFY(rig.link.isOpen());
+        QCOMPARE(lost.size(), 0);
+        QVERIFY(lost.wait(2000));
+        QVERIFY(!rig.link.isOpen());
+        QCOMPARE(rig.rx.text(), kPrefix);
+        QTest::qWait(100);
+        QCOMPARE(lost.size(), 1);
+    }
+
     void closeWithoutOpenSendsNothing()
     {
-        Rig rig;
+        LinkRig rig;
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.end1com());
@@ -470,18 +631,13 @@ private Q_SLOTS:
         QCOMPARE(rig.tx.text(), QString());
     }
 
-    void deviceGoneClosesOnceAndStaysIdle_data()
-    {
-        QTest::addColumn<bool>("endOfFile");
-        QTest::newRow("far end closed") << false;
-        QTest::newRow("line hung up, reads end of file") << true;
-    }
+    void deviceGoneClosesOnceAndStaysIdle_data() { waysTheDeviceGoes(); }
 
     void deviceGoneClosesOnceAndStaysIdle()
     {
         QFETCH(bool, endOfFile);
 
-        Rig rig;
+        LinkRig rig;
         QSignalSpy lost(&rig.link, &SerialLink::lineLost);
         {
             PtyDevice device;
@@ -489,16 +645,14 @@ private Q_SLOTS:
             VERIFY_SUCCEEDS(rig.link.init1com());
             QVERIFY(device.write("RING:OFF"));
             QVERIFY(QTest::qWaitFor([&] { return rig.rx.text().contains(u"RING:OFF"_s); }));
-            if (!endOfFile)
-                device.unplug();
-            else if (!device.hangUp())
+            if (!goAway(device, endOfFile))
                 QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
             QVERIFY(lost.wait(2000));
         }
         QVERIFY(!rig.link.isOpen());
         QVERIFY2(lost.first().first().toString().contains(u"COM3"_s),
                  qPrintable(lost.first().first().toString()));
-        // The notification that reported the loss is one entry with no text after its prefix.
+        // The loss is one entry, with no text after its prefix.
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
 
         // A line that keeps reporting its hang-up must not keep the program busy.

@@ -34,8 +34,16 @@ public:
 
     // Runs the event loop until the last piece is written; false when a write failed.
     bool waitForFinished(int timeoutMs = 10000);
+    // Once finished: whether the line was quiet between two pieces, for as long as a reader waits
+    // for `quiet` after a byte, exactly where the pieces meant it to be. A gap meant shorter than
+    // `quiet` must have been played shorter, one meant longer at least twice as long: a machine
+    // that held the writer up plays other arrivals than the pieces'.
+    bool keptTo(std::chrono::microseconds quiet) const;
 
 private:
+    QList<Piece> m_pieces;
+    // When each piece had been written, from the start.
+    QList<std::chrono::microseconds> m_written;
     std::atomic<bool> m_finished = false;
     std::atomic<bool> m_failed = false;
     std::thread m_thread;

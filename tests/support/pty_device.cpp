@@ -112,6 +112,13 @@ void PtyDevice::clearReceived()
     m_received.clear();
 }
 
+int PtyDevice::unread() const
+{
+    // The program's end and this one are the same terminal, with one input queue.
+    int waiting = 0;
+    return ::ioctl(m_slave, FIONREAD, &waiting) == 0 ? waiting : -1;
+}
+
 termios PtyDevice::lineSettings() const
 {
     termios settings {};

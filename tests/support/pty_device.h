@@ -33,6 +33,9 @@ public:
     // Forgets what has been received so far.
     void clearReceived();
 
+    // How many bytes the device sent that the program has not read yet.
+    int unread() const;
+
     // The line settings the program gave its end.
     termios lineSettings() const;
 
