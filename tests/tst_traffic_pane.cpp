@@ -17,7 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kLimit = TrafficPane::kMaxParagraphLength;
+// The log's index cuts a line that runs on into pieces this long, which the view must not show.
+constexpr int kLimit = int(LogText::kMaxLineLength);
 
 // What the view shows of the entries, line breaks as "\n" and nothing cut: each entry's CR LF, CR
 // and LF are one break, and the other C0 controls but TAB are their control pictures.
@@ -56,12 +57,42 @@ QString copiedAll(TrafficPane &pane)
     return copied(pane);
 }
 
-QStringList paragraphs(const TrafficPane &pane)
+// Every row of the log as the pane shows it, brought on screen a row at a time with the scroll
+// bar's down arrow, as a reader would.
+QStringList everyRow(TrafficPane &pane)
 {
-    QStringList lines;
-    for (qsizetype line = 0; line < pane.lineCount(); ++line)
-        lines.append(pane.shownLine(line));
-    return lines;
+    QScrollBar *bar = pane.verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QStringList rows;
+    for (;;) {
+        const QStringList shown = pane.rowsOnScreen();
+        const qsizetype top = pane.topPosition();
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (pane.topPosition() == top)
+            return rows + shown;
+        rows.append(shown.first());
+    }
+}
+
+// The rows a line of text wraps into at the pane's width, in its font: as a text layout of the
+// whole line wraps it.
+QStringList wrapped(const TrafficPane &pane, const QString &line)
+{
+    QFont font(pane.font(), pane.viewport());
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(80);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList rows;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(pane.viewport()->width() - 8);
+        rows.append(line.mid(row.textStart(), row.textLength()));
+    }
+    layout.endLayout();
+    return rows;
 }
 
 // Counts the paint events a widget receives.
@@ -118,14 +149,14 @@ QImage onScreen(const QWidget &widget)
     return widget.screen()->grabWindow(widget.winId()).toImage();
 }
 
+// What the view shows is brought up to date at the end of a frame, and drawn.
+[[nodiscard]] bool upToDate(const TrafficPane &pane)
+{
+    return QTest::qWaitFor([&pane] { return !pane.refreshPending(); });
+}
+
 // Where the reader left the view before more arrives.
 enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom };
-
-// What the pane shows is brought up to date at the end of a frame.
-void waitForTheFrame()
-{
-    QTest::qWait(2 * TrafficPane::kFrameMs);
-}
 
 } // namespace
 
@@ -156,36 +187,30 @@ private Q_SLOTS:
         QTest::newRow("surrogate pairs at every offset") << pairs;
     }
 
-    // The pane keeps exactly what was logged, shows it in paragraphs no longer than the limit,
-    // and gives it back whole when copied.
+    // The pane keeps exactly what was logged, gives it back whole when copied, and shows every
+    // character of it, each line wrapped at the pane's width as the whole line wraps, with no
+    // break where the log's index cut it.
     void entries()
     {
         QFETCH(QStringList, entries);
 
         TrafficLog log;
         TrafficPane pane(log);
+        pane.resize(300, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
         for (const QString &entry : entries)
             log.append(entry);
+        QVERIFY(upToDate(pane));
 
         QCOMPARE(log.text(), entries.join(QString()));
         const QString expected = shown(entries);
         QCOMPARE(copiedAll(pane), expected);
 
-        const QStringList blocks = paragraphs(pane);
-        for (const QString &text : blocks) {
-            // Only the second half of a surrogate pair may go one past the limit, as the pair
-            // stays whole.
-            const bool pairAtEnd = text.size() > 1 && text.back().isLowSurrogate();
-            QVERIFY2(text.size() <= kLimit + (pairAtEnd ? 1 : 0), qPrintable(text));
-            QVERIFY(text.isEmpty() || !text[0].isLowSurrogate());
-        }
-        if (!expected.contains(u"😀"_s)) {
-            // A line is cut only where it is full.
-            qsizetype wanted = 0;
-            for (const QString &line : expected.split(u'\n'))
-                wanted += std::max<qsizetype>(1, (line.size() + kLimit - 1) / kLimit);
-            QCOMPARE(blocks.size(), wanted);
-        }
+        QStringList rows;
+        for (const QString &line : expected.split(u'\n'))
+            rows += wrapped(pane, line);
+        QCOMPARE(everyRow(pane), rows);
     }
 
     void copyOfAPart_data()
@@ -219,7 +244,7 @@ private Q_SLOTS:
         TrafficLog log;
         TrafficPane pane(log);
         log.append(u"%1\r\n%2"_s.arg(first, second));
-        QCOMPARE(pane.lineCount(), 5);
+        QCOMPARE(log.lines().lineCount(), 5);
 
         // Where each paragraph starts in the text as copied, CR LF counted as one break, and in
         // the text as logged.
@@ -243,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         const QString line = endlessLine(2 * kLimit + 1);
         log.append(u"(10:15:03) "_s + line + u"\r\n"_s);
-        QVERIFY(pane.lineCount() > 2);
+        QVERIFY(log.lines().lineCount() > 2);
 
         pane.setFocus();
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
@@ -258,9 +283,9 @@ private Q_SLOTS:
         log.append(endlessLine(kLimit - 1));
         log.clear();
         log.append(endlessLine(10));
-        QCOMPARE(pane.lineCount(), 1);
+        QCOMPARE(log.lines().lineCount(), 1);
         log.append(endlessLine(kLimit));
-        QCOMPARE(pane.lineCount(), 2);
+        QCOMPARE(log.lines().lineCount(), 2);
         QCOMPARE(log.text(), endlessLine(10) + endlessLine(kLimit));
         QCOMPARE(copiedAll(pane), endlessLine(10) + endlessLine(kLimit));
     }
@@ -290,15 +315,15 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
         const int unwrapped = bar->maximum();
         if (scrolledUp)
-            bar->setValue(5);
-        const qsizetype topLine = pane.firstVisibleLine();
+            bar->setValue(bar->maximum() / 2);
+        const qsizetype topLine = log.lines().lineAt(pane.topPosition());
 
         pane.resize(150, 100);
         QCoreApplication::processEvents();
         QVERIFY(bar->maximum() > unwrapped);
         if (scrolledUp) {
             QVERIFY(bar->value() < bar->maximum());
-            QCOMPARE(pane.firstVisibleLine(), topLine);
+            QCOMPARE(log.lines().lineAt(pane.topPosition()), topLine);
         } else {
             QCOMPARE(bar->value(), bar->maximum());
         }
@@ -312,10 +337,11 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *log = window.findChild<TrafficLog *>(u"Rx1"_s);
-        QScrollBar *bar = window.findChild<TrafficPane *>(u"Rx1"_s)->verticalScrollBar();
+        const TrafficPane &pane = *window.findChild<TrafficPane *>(u"Rx1"_s);
+        QScrollBar *bar = pane.verticalScrollBar();
         for (int i = 0; i < 40; ++i) {
             log->append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
             QCOMPARE(bar->value(), bar->maximum());
         }
         QVERIFY(bar->isVisible());
@@ -330,7 +356,7 @@ private Q_SLOTS:
         pane.resize(300, 200);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         PaintCount paints(pane.viewport());
 
         QElapsedTimer clock;
@@ -344,7 +370,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         }
         const qint64 frames = clock.elapsed() / TrafficPane::kFrameMs + 1;
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QCOMPARE(log.text(), logged);
         QVERIFY(paints.count >= 1);
         QVERIFY2(paints.count <= frames + 1,
@@ -359,21 +385,21 @@ private Q_SLOTS:
         TrafficPane pane(log);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         PaintCount paints(pane.viewport());
         for (int i = 0; i < 10; ++i)
             log.clear();
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QCOMPARE(paints.count, 0);
 
         log.append(u"(10:15:03) RING:OFF\r\n"_s);
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         const int drawn = paints.count;
         QVERIFY(drawn > 0);
         log.clear();
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QVERIFY(paints.count > drawn);
-        QCOMPARE(pane.lineCount(), 1);
+        QCOMPARE(pane.rowsOnScreen(), QStringList {QString()});
     }
 
     void selectionAcrossChunks_data()
@@ -412,8 +438,6 @@ private Q_SLOTS:
             ++to;
         pane.setSelection(from, to);
         QCOMPARE(copied(pane), shown({logged.mid(from, to - from)}));
-        for (qsizetype line = 0; line < pane.lineCount(); ++line)
-            QVERIFY(pane.shownLine(line).size() <= kLimit + 1);
     }
 
     // A screen reader reads the pane's name, its text with the controls as pictures, and what is
@@ -494,11 +518,11 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         pane.setFocus();
-        log.append(QString(TrafficPane::kMaxParagraphLength + 88, u'x'));
+        log.append(QString(kLimit + 88, u'x'));
         QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
         for (int i = 0; i < 100; ++i)
             QTest::keyClick(&pane, Qt::Key_Left);
-        QCOMPARE(pane.caretPosition(), TrafficPane::kMaxParagraphLength - 12);
+        QCOMPARE(pane.caretPosition(), kLimit - 12);
 
         log.clear();
         const QString above = u"(10:15:03) RING:OFF\r\n"_s;
@@ -522,14 +546,14 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         log.append(QStringList(40, u"(10:15:03) "_s + endlessLine(30) + u"\r\n"_s).join(QString()));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QScrollBar *bar = pane.verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
         const int before = bar->maximum();
         QFont bigger = pane.font();
         bigger.setPointSizeF(bigger.pointSizeF() * 2);
         pane.setFont(bigger);
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QVERIFY(bar->maximum() > before);
         QCOMPARE(bar->value(), bar->maximum());
     }
@@ -543,7 +567,7 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         const int row = pane.fontMetrics().lineSpacing();
         QWidget *view = pane.viewport();
 
@@ -607,7 +631,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         log.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s.repeated(20));
         log.append(u"(10:15:04) "_s + endlessLine(kLimit + 60));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         const QRect last = pane.characterRect(log.size() - 1);
         QVERIFY(last.isValid());
         const int height = pane.viewport()->height();
@@ -641,14 +665,14 @@ private Q_SLOTS:
             }
             return off;
         };
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QCOMPARE(offBase(), 0);
         log.append(manyLines(3));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QCOMPARE(offBase(), 0);
         for (int i = 0; i < 10; ++i) {
             log.append(u"(10:15:03) OK\r\n"_s);
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
         }
         QVERIFY(pane.verticalScrollBar()->value() > 0);
         QCOMPARE(offBase(), 0);
@@ -666,7 +690,7 @@ private Q_SLOTS:
         QScrollBar *bar = pane.verticalScrollBar();
         for (int second = 0; second < 30; ++second) {
             log.append(logEntry(QTime(10, 15, second), u"OK\r\n"_s));
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
             const QImage shown = onScreen(pane);
             bar->repaint();
             QCOMPARE(shown, onScreen(pane));
@@ -712,10 +736,10 @@ private Q_SLOTS:
         pane.resize(200, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         for (qsizetype arrived = 1; arrived <= entries.size(); ++arrived) {
             log.append(entries[arrived - 1]);
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
             const QImage moved = onScreen(pane);
             pane.viewport()->repaint();
             QCOMPARE(moved, onScreen(pane));
@@ -727,7 +751,7 @@ private Q_SLOTS:
                 wholeLog.append(entry);
             whole.show();
             QVERIFY(QTest::qWaitForWindowExposed(&whole));
-            waitForTheFrame();
+            QVERIFY(upToDate(whole));
             QCOMPARE(pane.verticalScrollBar()->maximum(), whole.verticalScrollBar()->maximum());
             QCOMPARE(pane.characterRect(log.size() - 1), whole.characterRect(wholeLog.size() - 1));
         }
@@ -772,7 +796,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QScrollBar *bar = pane.verticalScrollBar();
         log.append(filling);
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
 
@@ -785,7 +809,7 @@ private Q_SLOTS:
         // Several arrivals, each in a frame of its own.
         for (int i = 0; i < 5; ++i) {
             log.append(more);
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
         }
         QVERIFY(bar->maximum() > heldMaximum);
         if (follows)
