@@ -28,12 +28,13 @@ bool PaneScrollBar::setSpan(int top, int page, int value)
 
 void PaneScrollBar::sliderChange(SliderChange change)
 {
-    if (change != SliderValueChange && change != SliderRangeChange) {
+    // The page changes with what is on screen, nearly every refresh, and the handle seldom with it.
+    if (change != SliderValueChange && change != SliderRangeChange && change != SliderStepsChange) {
         QScrollBar::sliderChange(change);
         return;
     }
-    // A new range and the value that follows it come one after the other; only where they end up
-    // counts. Within setSpan, which looks at the bar itself once it is done.
+    // A new range, page and value come one after the other; only where they end up counts. Within
+    // setSpan, which looks at the bar itself once it is done.
     if (m_held || m_checkPending)
         return;
     m_checkPending = true;
