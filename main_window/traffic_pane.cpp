@@ -309,11 +309,9 @@ void TrafficPane::cursorMoved(bool scroll)
     if (scroll)
         m_view.ensureVisible(m_cursor.position());
     redraw();
-    // Every selection the reader makes is the primary one, as a plain text view makes it; a drag's
-    // once the button is let go.
-    QClipboard *clipboard = QApplication::clipboard();
-    if (hasSelection() && !m_pressed && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    // A drag's selection is the primary one once the button is let go.
+    if (!m_pressed)
+        publishSelection();
     if (QAccessible::isActive()) {
         if (m_cursor.position() != m_announcedCaret) {
             QAccessibleTextCursorEvent moved(this, clampToInt(m_cursor.position()));
@@ -330,6 +328,13 @@ void TrafficPane::cursorMoved(bool scroll)
         m_announcedSelection = selection;
     }
     m_announcedCaret = m_cursor.position();
+}
+
+void TrafficPane::publishSelection()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 qsizetype TrafficPane::positionAt(QPoint point) const
@@ -488,9 +493,11 @@ void TrafficPane::mousePressEvent(QMouseEvent *event)
         m_sinceDoubleClick.invalidate();
         const auto [from, to] = m_text.lineAround(positionAt(point));
         m_cursor.select(from, to);
-    } else {
-        m_cursor.moveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
+        cursorMoved();
+        publishSelection();
+        return;
     }
+    m_cursor.moveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
     cursorMoved();
 }
 
@@ -558,6 +565,7 @@ void TrafficPane::mouseDoubleClickEvent(QMouseEvent *event)
     const auto [from, to] = m_text.wordAround(positionAt(m_doubleClickPoint));
     m_cursor.select(from, to);
     cursorMoved();
+    publishSelection();
 }
 
 void TrafficPane::wheelEvent(QWheelEvent *event)

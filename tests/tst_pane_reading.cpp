@@ -224,6 +224,42 @@ private Q_SLOTS:
         }
     }
 
+    void tripleClickLikeAPlainTextView_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("a triple click on a short line") << QPoint(40, 30);
+        QTest::newRow("a triple click on a wrapped line") << QPoint(60, 60);
+        QTest::newRow("a triple click on the last line") << QPoint(60, 150);
+        QTest::newRow("a triple click below the text") << QPoint(60, 155);
+    }
+
+    // A triple click selects what it does in a plain text view: the line with its line break.
+    void tripleClickLikeAPlainTextView()
+    {
+        QFETCH(QPoint, at);
+
+        const QString text = shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(1);
+        TrafficLog log;
+        TrafficPane pane(log);
+        const QSize size(300, 180);
+        pane.resize(size);
+        log.append(text);
+        Reference reference(text, size, pane.font());
+        pane.show();
+        reference.edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&reference.edit));
+        QTRY_VERIFY(!pane.refreshPending());
+        for (QWidget *view : {pane.viewport(), reference.edit.viewport()}) {
+            QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        }
+        const QTextCursor ref = reference.edit.textCursor();
+        QCOMPARE(pane.selectionStart(), ref.selectionStart());
+        QCOMPARE(pane.selectionEnd(), ref.selectionEnd());
+        QCOMPARE(pane.caretPosition(), ref.position());
+    }
+
     void looksLikeAPlainTextView_data()
     {
         QTest::addColumn<QString>("text");

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -697,6 +698,157 @@ private Q_SLOTS:
         }
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void theScrollBarUnderThePointer_data()
+    {
+        QTest::addColumn<QStyle::SubControl>("control");
+        QTest::newRow("the up arrow") << QStyle::SC_ScrollBarSubLine;
+        QTest::newRow("the down arrow") << QStyle::SC_ScrollBarAddLine;
+        QTest::newRow("the trough above the handle") << QStyle::SC_ScrollBarSubPage;
+    }
+
+    // Clicked with the pointer left where it clicked, on an arrow or in the trough, the bar on
+    // screen is what a repaint of it draws after every click: Qt draws only the part under the
+    // pointer when the pointer comes or goes, which must not pass for the handle drawn anew.
+    void theScrollBarUnderThePointer()
+    {
+        QFETCH(QStyle::SubControl, control);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(200, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        log.append(manyLines(control == QStyle::SC_ScrollBarSubPage ? 100 : 31));
+        QVERIFY(upToDate(pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        if (control == QStyle::SC_ScrollBarAddLine)
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(upToDate(pane));
+        for (int click = 0; click < 4; ++click) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.subControls = QStyle::SC_All;
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            option.upsideDown = bar->invertedAppearance();
+            const QPoint at = bar->style()
+                                  ->subControlRect(QStyle::CC_ScrollBar, &option, control, bar)
+                                  .center();
+            const int before = bar->value();
+            QTest::mouseMove(bar, at);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+            QTRY_VERIFY(!pane.refreshPending());
+            QCoreApplication::processEvents();
+            QVERIFY(bar->value() != before);
+            const QImage shown = onScreen(pane);
+            bar->repaint();
+            QCOMPARE(shown, onScreen(pane));
+        }
+    }
+
+    void dragPastAnEdge_data()
+    {
+        QTest::addColumn<bool>("below");
+        QTest::newRow("below the bottom") << true;
+        QTest::newRow("above the top") << false;
+    }
+
+    // A drag that leaves the view and holds still there goes on scrolling, and selecting, a row
+    // at a time while the button is down, and stops when it is let go.
+    void dragPastAnEdge()
+    {
+        QFETCH(bool, below);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QString lines = manyLines(200);
+        log.append(lines);
+        QVERIFY(upToDate(pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        if (below)
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(upToDate(pane));
+        QWidget *view = pane.viewport();
+        const int row = pane.fontMetrics().lineSpacing();
+        const QPoint inside(20, below ? row : view->height() - row);
+        const QPoint outside(20, below ? view->height() + 30 : -30);
+        QTest::mousePress(view, Qt::LeftButton, {}, inside);
+        QMouseEvent leave(QEvent::MouseMove, outside, view->mapToGlobal(outside), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &leave);
+        // No event from the mouse after this one: the view scrolls on by itself.
+        const qsizetype far
+            = below ? lines.indexOf(u"line 100\r"_s) : lines.indexOf(u"line 60\r"_s);
+        if (below)
+            QTRY_VERIFY(pane.caretPosition() > far);
+        else
+            QTRY_VERIFY(pane.caretPosition() < far);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, outside);
+        const qsizetype caret = pane.caretPosition();
+        const qsizetype top = pane.topPosition();
+        QTest::qWait(300);
+        QCOMPARE(pane.caretPosition(), caret);
+        QCOMPARE(pane.topPosition(), top);
+        QVERIFY(pane.hasSelection());
+        QCOMPARE(
+            pane.selectedText(),
+            shown({lines.mid(pane.selectionStart(), pane.selectionEnd() - pane.selectionStart())}));
+    }
+
+    // Following pauses from the press: entries that arrive while the button is down leave the
+    // view where the reader saw it, a drag selects what was on screen, and a click that selects
+    // nothing lets the view follow again once the button is let go.
+    void followingPausesFromThePress()
+    {
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        log.append(manyLines(50));
+        QVERIFY(upToDate(pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        QWidget *view = pane.viewport();
+        const int row = pane.fontMetrics().lineSpacing();
+        // All but the last row, which is where the next entry goes.
+        const QStringList seen = pane.rowsOnScreen().first(pane.rowsOnScreen().size() - 1);
+
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(2, row / 2));
+        for (int i = 50; i < 80; ++i) {
+            log.append(u"line %1\r\n"_s.arg(i));
+            QVERIFY(upToDate(pane));
+        }
+        QCOMPARE(pane.rowsOnScreen().first(seen.size()), seen);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(2, row / 2));
+        QVERIFY(upToDate(pane));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(pane.rowsOnScreen().last(2), (QStringList {u"line 79"_s, QString()}));
+
+        const QStringList now = pane.rowsOnScreen().first(pane.rowsOnScreen().size() - 1);
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(2, row / 2));
+        for (int i = 80; i < 120; ++i)
+            log.append(u"line %1\r\n"_s.arg(i));
+        QVERIFY(upToDate(pane));
+        const QPoint fourRowsDown(view->width() - 2, row * 4 + row / 2);
+        QMouseEvent drag(QEvent::MouseMove, fourRowsDown, view->mapToGlobal(fourRowsDown),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drag);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, fourRowsDown);
+        QCOMPARE(pane.selectedText(), now.first(5).join(u'\n'));
+        for (int i = 120; i < 130; ++i)
+            log.append(u"line %1\r\n"_s.arg(i));
+        QVERIFY(upToDate(pane));
+        QCOMPARE(pane.rowsOnScreen().first(now.size()), now);
     }
 
     // Following the end moves what is on screen up and draws only what arrived, or draws the view
