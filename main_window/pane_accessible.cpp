@@ -14,8 +14,8 @@ int clampToInt(qsizetype n)
     return int(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
 }
 
-// The pane as a screen reader reads it: the logged text, its control characters as their
-// pictures, the selection and the caret, in positions of the log.
+// The pane as a screen reader reads it: the text as copying gives it (each line break one LF, the
+// control characters as their pictures), the selection and the caret, in offsets of that text.
 class TrafficPaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
@@ -50,8 +50,8 @@ public:
     {
         *startOffset = *endOffset = 0;
         if (selectionIndex == 0 && pane()->hasSelection()) {
-            *startOffset = clampToInt(pane()->selectionStart());
-            *endOffset = clampToInt(pane()->selectionEnd());
+            *startOffset = offsetOf(pane()->selectionStart());
+            *endOffset = offsetOf(pane()->selectionEnd());
         }
     }
     int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
@@ -67,7 +67,7 @@ public:
     {
         pane()->setSelection(bounded(startOffset), bounded(endOffset));
     }
-    int cursorPosition() const override { return clampToInt(pane()->caretPosition()); }
+    int cursorPosition() const override { return offsetOf(pane()->caretPosition()); }
     void setCursorPosition(int position) override
     {
         pane()->setSelection(bounded(position), bounded(position));
@@ -76,9 +76,9 @@ public:
     {
         const qsizetype from = bounded(startOffset);
         const qsizetype to = std::max(from, bounded(endOffset));
-        return pane()->accessibleText(from, to);
+        return pane()->shownText(from, to);
     }
-    int characterCount() const override { return clampToInt(pane()->log().size()); }
+    int characterCount() const override { return clampToInt(text().copiedSize()); }
     QRect characterRect(int offset) const override
     {
         const QRect rect = pane()->characterRect(bounded(offset));
@@ -91,7 +91,7 @@ public:
         const QPoint local = pane()->viewport()->mapFromGlobal(point);
         if (!pane()->viewport()->rect().contains(local))
             return -1;
-        return clampToInt(pane()->positionAt(local));
+        return offsetOf(pane()->positionAt(local));
     }
     void scrollToSubstring(int startIndex, int) override
     {
@@ -108,10 +108,13 @@ public:
 
 private:
     TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
+    const LogText &text() const { return pane()->log().lines(); }
+    // The position of an offset.
     qsizetype bounded(int offset) const
     {
-        return std::clamp<qsizetype>(offset, 0, pane()->log().size());
+        return text().positionOfCopied(std::clamp<qsizetype>(offset, 0, text().copiedSize()));
     }
+    int offsetOf(qsizetype position) const { return clampToInt(text().copiedOffset(position)); }
 };
 
 } // namespace

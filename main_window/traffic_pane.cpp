@@ -72,7 +72,10 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     connect(&log, &TrafficLog::appended, this, &TrafficPane::scheduleRefresh);
     connect(&log, &TrafficLog::aboutToClear, this, [this] {
         if (QAccessible::isActive() && m_announced > 0) {
-            QAccessibleTextRemoveEvent removed(this, 0, accessibleText(0, m_announced));
+            // As Qt's own text views say it: as many blanks as there were characters, without a
+            // copy of what a screen reader can no longer ask for.
+            QAccessibleTextRemoveEvent removed(this, 0,
+                                               QString(m_log.copiedOffset(m_announced), u' '));
             QAccessible::updateAccessibility(&removed);
         }
     });
@@ -90,16 +93,6 @@ void TrafficPane::forgetShown()
     m_cursor.reset();
     m_view.toEnd();
     scheduleRefresh();
-}
-
-QString TrafficPane::accessibleText(qsizetype from, qsizetype to) const
-{
-    QString text = m_log.mid(from, to);
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n')
-            c = QChar(char16_t(0x2400 + c.unicode()));
-    }
-    return text;
 }
 
 QStringList TrafficPane::rowsOnScreen() const
@@ -173,8 +166,8 @@ void TrafficPane::refresh()
         updateFollowing();
     // A screen reader hears what arrived, a frame's worth at a time.
     if (QAccessible::isActive() && m_log.size() > m_announced) {
-        QAccessibleTextInsertEvent inserted(this, clampToInt(m_announced),
-                                            accessibleText(m_announced, m_log.size()));
+        QAccessibleTextInsertEvent inserted(this, clampToInt(m_log.copiedOffset(m_announced)),
+                                            m_text.copied(m_announced, m_log.size()));
         QAccessible::updateAccessibility(&inserted);
     }
     m_announced = m_log.size();
@@ -314,15 +307,17 @@ void TrafficPane::cursorMoved(bool scroll)
         publishSelection();
     if (QAccessible::isActive()) {
         if (m_cursor.position() != m_announcedCaret) {
-            QAccessibleTextCursorEvent moved(this, clampToInt(m_cursor.position()));
+            QAccessibleTextCursorEvent moved(this,
+                                             clampToInt(m_log.copiedOffset(m_cursor.position())));
             QAccessible::updateAccessibility(&moved);
         }
         const std::pair selection {selectionStart(), selectionEnd()};
         if (selection != m_announcedSelection
             && (hasSelection() || m_announcedSelection.first != m_announcedSelection.second)) {
-            QAccessibleTextSelectionEvent selected(this, clampToInt(selection.first),
-                                                   clampToInt(selection.second));
-            selected.setCursorPosition(clampToInt(m_cursor.position()));
+            QAccessibleTextSelectionEvent selected(
+                this, clampToInt(m_log.copiedOffset(selection.first)),
+                clampToInt(m_log.copiedOffset(selection.second)));
+            selected.setCursorPosition(clampToInt(m_log.copiedOffset(m_cursor.position())));
             QAccessible::updateAccessibility(&selected);
         }
         m_announcedSelection = selection;

@@ -43,8 +43,6 @@ public:
 
     const TrafficLog &log() const { return m_source; }
     QString textBetween(qsizetype from, qsizetype to) const { return m_log.mid(from, to); }
-    // As a screen reader reads it: the logged text with the control pictures.
-    QString accessibleText(qsizetype from, qsizetype to) const;
 
     // What the view shows, a row a string, as shown, top to bottom.
     QStringList rowsOnScreen() const;

@@ -441,8 +441,8 @@ private Q_SLOTS:
         QCOMPARE(copied(pane), shown({logged.mid(from, to - from)}));
     }
 
-    // A screen reader reads the pane's name, its text with the controls as pictures, and what is
-    // selected, in positions of the log.
+    // A screen reader reads the pane's name, its text as copying gives it (a line break one LF,
+    // the controls as pictures), and what is selected, in offsets of that text.
     void screenReaderReadsTheLog()
     {
         TrafficLog log;
@@ -460,9 +460,10 @@ private Q_SLOTS:
         QVERIFY(accessible->state().readOnly);
         QAccessibleTextInterface *text = accessible->textInterface();
         QVERIFY(text);
-        QCOMPARE(text->characterCount(), logged.size());
-        QCOMPARE(text->text(0, text->characterCount()),
-                 u"(10:15:03) RING:OFF\r\n(10:15:04) a␀b␛ 発信😀"_s);
+        const QString read = u"(10:15:03) RING:OFF\n(10:15:04) a␀b␛ 発信😀"_s;
+        QCOMPARE(text->characterCount(), read.size());
+        QCOMPARE(text->text(0, text->characterCount()), read);
+        QCOMPARE(text->text(19, 25), u"\n(10:1"_s);
         QCOMPARE(text->text(11, 19), u"RING:OFF"_s);
         QCOMPARE(accessible->text(QAccessible::Value), text->text(0, text->characterCount()));
 
@@ -478,6 +479,19 @@ private Q_SLOTS:
         text->setSelection(0, 0, 10);
         QCOMPARE(pane.selectedText(), u"(10:15:03)"_s);
         QVERIFY(text->characterRect(0).isValid());
+
+        // Past the CR LF, the offsets are those of the text read, one less than the log's.
+        pane.setSelection(21, 31);
+        text->selection(0, &start, &end);
+        QCOMPARE(text->text(start, end), pane.selectedText());
+        QCOMPARE(start, 20);
+        text->setSelection(0, 20, 30);
+        QCOMPARE(pane.selectionStart(), 21);
+        QCOMPARE(pane.selectedText(), u"(10:15:04)"_s);
+        text->setCursorPosition(19);
+        QCOMPARE(pane.caretPosition(), 19);
+        QCOMPARE(text->characterRect(20),
+                 pane.characterRect(21).translated(pane.viewport()->mapToGlobal(QPoint(0, 0))));
     }
 
     // Selecting by keyboard: the caret moves by characters, lines and to either end, Shift
