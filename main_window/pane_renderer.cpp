@@ -12,22 +12,25 @@ void PaneRenderer::paint(QPainter &painter, const QRect &dirty, const QPalette &
         if (it.y() + rowHeight <= dirty.top())
             continue;
         const Row &row = it.row();
-        const QTextLayout &layout = rows.layoutOf(row);
+        const RowLayouts::Drawing drawing = rows.drawingOf(row);
+        const QTextLayout &layout = *drawing.layout;
         QList<QTextLayout::FormatRange> selections;
         if (marks.selectionStart < marks.selectionEnd && marks.selectionStart <= row.end
             && marks.selectionEnd > row.start) {
             QTextLayout::FormatRange range;
-            range.start = int(std::max(marks.selectionStart, row.start) - row.start);
-            range.length = int(std::min(marks.selectionEnd, row.end) - row.start) - range.start;
+            range.start = int(std::max(marks.selectionStart, row.start) - drawing.base);
+            range.length = int(std::min(marks.selectionEnd, row.end) - drawing.base) - range.start;
             range.format.setBackground(palette.brush(QPalette::Highlight));
             range.format.setForeground(palette.brush(QPalette::HighlightedText));
             selections.append(range);
         }
-        const QPointF origin(RowLayouts::kMargin, it.y());
-        layout.draw(&painter, origin, selections);
+        // Only the row's line of its layout: the clip leaves out the others.
+        const QPointF origin(RowLayouts::kMargin, it.y() - layout.lineAt(drawing.line).y());
+        layout.draw(&painter, origin, selections,
+                    QRectF(0, it.y() + 1, dirty.right() + 1, rowHeight - 2));
         // The caret at a row's break shows at the start of the row after, as the row it is in.
         if (marks.caret && *marks.caret >= row.start
             && (*marks.caret < row.end || (*marks.caret == row.end && row.next != row.end)))
-            layout.drawCursor(&painter, origin, int(*marks.caret - row.start));
+            layout.drawCursor(&painter, origin, int(*marks.caret - drawing.base));
     }
 }

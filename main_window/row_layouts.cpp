@@ -12,6 +12,9 @@ constexpr qreal kTabStop = 80;
 constexpr qsizetype kPartLength = 4096;
 // Glyphs kept make a long row cost more to hold than a short one.
 constexpr qsizetype kCostChars = 64;
+// A paragraph up to this long, as nearly every line of a device is, is laid out whole and drawn
+// from that one layout; a longer one in parts, and drawn a row at a time.
+constexpr qsizetype kWholeLength = 512;
 
 } // namespace
 
@@ -29,6 +32,7 @@ void RowLayouts::setFormat(const QFont &font, int dpi, int width)
 
 void RowLayouts::clear()
 {
+    ++m_layouts;
     m_wrapped.clear();
     m_drawn.clear();
 }
@@ -84,19 +88,46 @@ void RowLayouts::wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) co
     }
 }
 
+void RowLayouts::wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows) const
+{
+    rows.whole
+        = std::make_unique<QTextLayout>(m_text.shown(paragraph.start, paragraph.end), m_font);
+    QTextLayout &layout = *rows.whole;
+    // A row is shaped once: without its glyphs kept, each repaint would shape it again.
+    layout.setCacheEnabled(true);
+    layout.setTextOption(option());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(m_width);
+        line.setPosition(QPointF(0, line.lineNumber() * m_rowHeight));
+        rows.starts.append(line.textStart());
+    }
+    layout.endLayout();
+    if (rows.starts.isEmpty())
+        rows.starts.append(0);
+    rows.end = paragraph.end;
+}
+
 const RowLayouts::Wrapped &RowLayouts::wrapped(const ShownText::Paragraph &paragraph) const
 {
     Wrapped *kept = m_wrapped.object(paragraph.start);
     if (kept && kept->end == paragraph.end)
         return *kept;
     auto *rows = new Wrapped;
-    if (kept)
-        rows->starts = kept->starts;
-    else
-        rows->starts.append(0);
-    wrapOn(paragraph, *rows);
+    const qsizetype length = paragraph.end - paragraph.start;
+    if (length <= kWholeLength) {
+        wrapWhole(paragraph, *rows);
+    } else {
+        if (kept && !kept->whole)
+            rows->starts = kept->starts;
+        else
+            rows->starts.append(0);
+        wrapOn(paragraph, *rows);
+    }
     const Wrapped *result = rows;
-    m_wrapped.insert(paragraph.start, rows, 1 + int(rows->starts.size() / 16));
+    m_wrapped.insert(paragraph.start, rows,
+                     1 + int(rows->starts.size() / 16)
+                         + (rows->whole ? int(length / kCostChars) : 0));
     return *result;
 }
 
@@ -143,11 +174,18 @@ Row RowLayouts::lastRow() const
     return rowOf(paragraph, rows, rows.starts.size() - 1);
 }
 
-const QTextLayout &RowLayouts::layoutOf(const Row &row) const
+RowLayouts::Drawing RowLayouts::drawingOf(const Row &row) const
 {
+    const ShownText::Paragraph paragraph = m_text.paragraphAt(row.start);
+    const Wrapped &rows = wrapped(paragraph);
+    if (rows.whole) {
+        const auto at = std::lower_bound(rows.starts.begin(), rows.starts.end(),
+                                         int(row.start - paragraph.start));
+        return {rows.whole.get(), int(at - rows.starts.begin()), paragraph.start};
+    }
     Drawn *kept = m_drawn.object(row.start);
     if (kept && kept->end == row.end)
-        return kept->layout;
+        return {&kept->layout, 0, row.start};
     auto *drawn = new Drawn {row.end, QTextLayout(m_text.shown(row.start, row.end), m_font)};
     // A row is shaped once: without its glyphs kept, each repaint would shape it again.
     drawn->layout.setCacheEnabled(true);
@@ -161,13 +199,14 @@ const QTextLayout &RowLayouts::layoutOf(const Row &row) const
     drawn->layout.endLayout();
     const QTextLayout *result = &drawn->layout;
     m_drawn.insert(row.start, drawn, 1 + int((row.end - row.start) / kCostChars));
-    return *result;
+    return {result, 0, row.start};
 }
 
 qsizetype RowLayouts::positionAt(const Row &row, qreal x) const
 {
-    const QTextLine line = layoutOf(row).lineAt(0);
-    qsizetype position = row.start + line.xToCursor(x);
+    const Drawing drawing = drawingOf(row);
+    const QTextLine line = drawing.layout->lineAt(drawing.line);
+    qsizetype position = drawing.base + line.xToCursor(x);
     // The break itself belongs to the next row; a plain text view stays before it, and before
     // the blank a row breaks after.
     if (position >= row.end && row.next == row.end && row.end > row.start) {
@@ -178,6 +217,7 @@ qsizetype RowLayouts::positionAt(const Row &row, qreal x) const
 
 qreal RowLayouts::xOf(const Row &row, qsizetype position) const
 {
-    const int column = int(std::clamp<qsizetype>(position, row.start, row.end) - row.start);
-    return layoutOf(row).lineAt(0).cursorToX(column);
+    const Drawing drawing = drawingOf(row);
+    const int column = int(std::clamp<qsizetype>(position, row.start, row.end) - drawing.base);
+    return drawing.layout->lineAt(drawing.line).cursorToX(column);
 }

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QTextLayout>
 
+#include <memory>
+
 // The shown text wrapped into rows at a font, a resolution and a width, as a plain text view
 // wraps a paragraph: at word boundaries, within a word only where it is longer than the row.
 // Kept for the paragraphs and rows looked at lately, by where they start; only the last
@@ -35,9 +37,17 @@ public:
     Row rowAt(qsizetype position) const override;
     std::optional<Row> rowBefore(const Row &row) const override;
     Row lastRow() const override;
+    std::pair<qsizetype, int> revision() const override { return {m_text.size(), m_layouts}; }
 
-    // The row as drawn, one line from x 0 at the left of the text.
-    const QTextLayout &layoutOf(const Row &row) const;
+    // What a row is drawn from: a line of a layout whose text starts at `base`. A short paragraph
+    // is one layout, shaped once, whose lines are its rows; a long one a layout a row.
+    struct Drawing
+    {
+        const QTextLayout *layout = nullptr;
+        int line = 0;
+        qsizetype base = 0;
+    };
+    Drawing drawingOf(const Row &row) const;
     // The position nearest to `x` in the row; never past the break of a row that a later one goes
     // on from, so that a click right of a wrapped row stays on it.
     qsizetype positionAt(const Row &row, qreal x) const;
@@ -49,6 +59,8 @@ private:
         qsizetype end = 0;
         // Where each row starts, from the paragraph's start.
         QList<int> starts;
+        // A short paragraph laid out whole, its lines the rows.
+        std::unique_ptr<QTextLayout> whole;
     };
     struct Drawn
     {
@@ -57,6 +69,8 @@ private:
     };
 
     const Wrapped &wrapped(const ShownText::Paragraph &paragraph) const;
+    // Lays a short paragraph out whole.
+    void wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows) const;
     // Wraps from the last row start kept on to the paragraph's end.
     void wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) const;
     Row rowOf(const ShownText::Paragraph &paragraph, const Wrapped &rows, qsizetype index) const;
@@ -67,6 +81,8 @@ private:
     int m_dpi = 0;
     int m_width = 1;
     int m_rowHeight = 1;
+    // How many times every row was laid out anew.
+    int m_layouts = 0;
     // Enough for the rows on screen and the paragraphs around them a few times over.
     mutable QCache<qsizetype, Wrapped> m_wrapped {4096};
     mutable QCache<qsizetype, Drawn> m_drawn {1024};

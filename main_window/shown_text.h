@@ -8,7 +8,7 @@
 #include <utility>
 
 // The log as the pane shows it and gives it back: in paragraphs, each a line of the log or, for a
-// line longer than kParagraphLength characters, a part of one that long; the C0 controls but TAB
+// line longer than 32,768 characters, a part of one that long; the C0 controls but TAB
 // as their control pictures; and copied with each line break as LF. Positions are the log's.
 class ShownText
 {
@@ -17,7 +17,7 @@ public:
     // joins up to this many of them, so that only a line longer than that is laid out in parts,
     // each wrapped from its own start, and no change of width lays out more than one part of it.
     static constexpr qsizetype kPiecesPerParagraph = 64;
-    static constexpr qsizetype kParagraphLength = kPiecesPerParagraph * LogText::kMaxLineLength;
+    static_assert(kPiecesPerParagraph * LogText::kMaxLineLength == 32768);
 
     explicit ShownText(const LogText &log)
         : m_log(log)
@@ -46,11 +46,6 @@ public:
     // The text between two positions as copying gives it: each line break as LF, the control
     // pictures as shown, a non-breaking space as a space.
     QString copied(qsizetype from, qsizetype to) const;
-
-    // The scroll bar's steps: the pieces of the log's index, a line or a piece of a long one.
-    qsizetype pieceCount() const { return m_log.lineCount(); }
-    qsizetype pieceAt(qsizetype position) const { return m_log.lineAt(position); }
-    qsizetype pieceStart(qsizetype piece) const { return m_log.lineStart(piece); }
 
     // One character back or on: a surrogate pair is one character, and so is a line break.
     qsizetype characterBefore(qsizetype position) const;

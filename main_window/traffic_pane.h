@@ -42,7 +42,6 @@ public:
     ~TrafficPane() override;
 
     const TrafficLog &log() const { return m_source; }
-    QString textBetween(qsizetype from, qsizetype to) const { return m_log.mid(from, to); }
 
     // What the view shows, a row a string, as shown, top to bottom.
     QStringList rowsOnScreen() const;

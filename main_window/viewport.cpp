@@ -7,6 +7,7 @@ void Viewport::setGeometry(int height, int rowHeight, int margin)
     m_height = height;
     m_rowHeight = std::max(1, rowHeight);
     m_margin = margin;
+    m_endTop = {};
 }
 
 int Viewport::screenRows() const
@@ -16,6 +17,8 @@ int Viewport::screenRows() const
 
 Row Viewport::endTop() const
 {
+    if (m_endTop.revision == m_rows.revision())
+        return m_endTop.top;
     const int fit = screenRows();
     Row top = m_rows.lastRow();
     for (int rows = 1; rows < fit; ++rows) {
@@ -24,6 +27,7 @@ Row Viewport::endTop() const
             break;
         top = *before;
     }
+    m_endTop = {m_rows.revision(), top};
     return top;
 }
 

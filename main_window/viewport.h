@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 
 // One row on screen: a paragraph wrapped at the view's width is one or more of them. Positions
 // are the log's.
@@ -26,6 +27,8 @@ public:
     // None before the first row.
     virtual std::optional<Row> rowBefore(const Row &row) const = 0;
     virtual Row lastRow() const = 0;
+    // Changes whenever a row may have: the text grew, or the rows were laid out anew.
+    virtual std::pair<qsizetype, int> revision() const = 0;
 
     std::optional<Row> rowAfter(const Row &row) const
     {
@@ -49,9 +52,6 @@ public:
     void setGeometry(int height, int rowHeight, int margin);
     int height() const { return m_height; }
     int rowHeight() const { return m_rowHeight; }
-    // The rows of a screen: those that fit above the bottom margin, what a page of the scroll bar
-    // moves.
-    int screenRows() const;
 
     // The first row drawn and the y of its top.
     struct Origin
@@ -128,10 +128,19 @@ public:
     Row endTop() const;
 
 private:
+    // The rows the end shows: those that fit above the bottom margin.
+    int screenRows() const;
     // After a move: a top at or past the end's is the end.
     void settle(const Row &top);
 
     const RowSource &m_rows;
+    // The end's top is looked for several times a refresh, and found once.
+    struct EndTop
+    {
+        std::pair<qsizetype, int> revision {-1, 0};
+        Row top;
+    };
+    mutable EndTop m_endTop;
     int m_height = 0;
     int m_rowHeight = 1;
     int m_margin = 0;

@@ -16,8 +16,16 @@ public:
         , m_width(width)
     { }
 
-    void append(qsizetype length) { m_lengths.push_back(length); }
-    void grow(qsizetype more) { m_lengths.back() += more; }
+    void append(qsizetype length)
+    {
+        m_lengths.push_back(length);
+        ++m_changes;
+    }
+    void grow(qsizetype more)
+    {
+        m_lengths.back() += more;
+        ++m_changes;
+    }
 
     qsizetype lineStart(size_t line) const
     {
@@ -51,8 +59,10 @@ public:
     }
 
     Row lastRow() const override { return rowAt(lineStart(m_lengths.size())); }
+    std::pair<qsizetype, int> revision() const override { return {0, m_changes}; }
 
 private:
+    int m_changes = 0;
     std::vector<qsizetype> m_lengths;
     qsizetype m_width;
 };
