@@ -175,6 +175,12 @@ private Q_SLOTS:
             small << u"(10:15:03) "_s + endlessLine(40);
         QTest::newRow("endless line in small entries") << small;
         QTest::newRow("one entry of many paragraphs") << QStringList {endlessLine(5 * kLimit + 3)};
+        QTest::newRow("a 5,000-character line and two short ones") << QStringList {
+            endlessLine(5000) + u"\r\n"_s, u"(10:15:03) OK\r\n"_s, u"(10:15:04) OK\r\n"_s};
+        QStringList words;
+        for (int i = 0; i < 700; ++i)
+            words << u"word%1 "_s.arg(i % 100, 2, 10, QChar(u'0'));
+        QTest::newRow("words past the index's cuts") << words;
         QTest::newRow("lines at the limit")
             << QStringList {endlessLine(kLimit) + u"\r\n"_s, endlessLine(kLimit + 1) + u"\n"_s,
                             endlessLine(kLimit - 1), u"ab\rc"_s, endlessLine(2 * kLimit)};
