@@ -142,9 +142,26 @@ Row RowLayouts::rowOf(const ShownText::Paragraph &paragraph, const Wrapped &rows
     return {start, paragraph.end, paragraph.next};
 }
 
+ShownText::Paragraph RowLayouts::paragraphAt(qsizetype position) const
+{
+    if (m_recentRevision != revision()) {
+        m_recentRevision = revision();
+        m_recent.clear();
+    }
+    for (const ShownText::Paragraph &paragraph : m_recent) {
+        if (paragraph.start <= position && (position < paragraph.next || paragraph.next < 0))
+            return paragraph;
+    }
+    const ShownText::Paragraph paragraph = m_text.paragraphAt(position);
+    if (m_recent.size() == kRecent)
+        m_recent.removeFirst();
+    m_recent.append(paragraph);
+    return paragraph;
+}
+
 Row RowLayouts::rowAt(qsizetype position) const
 {
-    const ShownText::Paragraph paragraph = m_text.paragraphAt(position);
+    const ShownText::Paragraph paragraph = paragraphAt(position);
     const Wrapped &rows = wrapped(paragraph);
     const qsizetype offset
         = std::clamp<qsizetype>(position, paragraph.start, paragraph.end) - paragraph.start;
@@ -154,29 +171,30 @@ Row RowLayouts::rowAt(qsizetype position) const
 
 std::optional<Row> RowLayouts::rowBefore(const Row &row) const
 {
-    const ShownText::Paragraph paragraph = m_text.paragraphAt(row.start);
+    const ShownText::Paragraph paragraph = paragraphAt(row.start);
     const Wrapped &rows = wrapped(paragraph);
     const auto at = std::lower_bound(rows.starts.begin(), rows.starts.end(),
                                      int(row.start - paragraph.start));
     if (at != rows.starts.begin())
         return rowOf(paragraph, rows, qsizetype(at - rows.starts.begin()) - 1);
-    const std::optional<ShownText::Paragraph> before = m_text.paragraphBefore(paragraph);
-    if (!before)
+    if (paragraph.start == 0)
         return {};
+    // Before its start is the end of the paragraph before, or the line break after that end.
+    const std::optional<ShownText::Paragraph> before = paragraphAt(paragraph.start - 1);
     const Wrapped &beforeRows = wrapped(*before);
     return rowOf(*before, beforeRows, beforeRows.starts.size() - 1);
 }
 
 Row RowLayouts::lastRow() const
 {
-    const ShownText::Paragraph paragraph = m_text.lastParagraph();
+    const ShownText::Paragraph paragraph = paragraphAt(m_text.size());
     const Wrapped &rows = wrapped(paragraph);
     return rowOf(paragraph, rows, rows.starts.size() - 1);
 }
 
 RowLayouts::Drawing RowLayouts::drawingOf(const Row &row) const
 {
-    const ShownText::Paragraph paragraph = m_text.paragraphAt(row.start);
+    const ShownText::Paragraph paragraph = paragraphAt(row.start);
     const Wrapped &rows = wrapped(paragraph);
     if (rows.whole) {
         const auto at = std::lower_bound(rows.starts.begin(), rows.starts.end(),

@@ -68,6 +68,9 @@ private:
         QTextLayout layout;
     };
 
+    // The shown text's paragraph, remembered for the few looked at last: a refresh and its
+    // repaint look at the rows on screen several times over.
+    ShownText::Paragraph paragraphAt(qsizetype position) const;
     const Wrapped &wrapped(const ShownText::Paragraph &paragraph) const;
     // Lays a short paragraph out whole.
     void wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows) const;
@@ -86,4 +89,7 @@ private:
     // Enough for the rows on screen and the paragraphs around them a few times over.
     mutable QCache<qsizetype, Wrapped> m_wrapped {4096};
     mutable QCache<qsizetype, Drawn> m_drawn {1024};
+    static constexpr qsizetype kRecent = 32;
+    mutable QList<ShownText::Paragraph> m_recent;
+    mutable std::pair<qsizetype, int> m_recentRevision {-1, 0};
 };

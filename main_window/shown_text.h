@@ -39,7 +39,6 @@ public:
     // The paragraph that shows `position`; a position within a line break is the line's end.
     Paragraph paragraphAt(qsizetype position) const;
     std::optional<Paragraph> paragraphBefore(const Paragraph &paragraph) const;
-    Paragraph lastParagraph() const { return paragraphAt(m_log.size()); }
 
     // The characters between two positions of one paragraph, as shown.
     QString shown(qsizetype from, qsizetype to) const;
