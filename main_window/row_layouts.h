@@ -12,10 +12,10 @@
 
 // The shown text wrapped into rows at a font, a resolution and a width, as a plain text view
 // wraps a paragraph: at word boundaries, within a word only where it is longer than the row.
-// Kept for the paragraphs and rows looked at lately, by where they start; only the last
-// paragraph grows, and only its last row is laid out again when it does. A paragraph is wrapped
-// in parts of a few thousand characters, each from the start of a row, so that a long one costs
-// what its rows looked at do.
+// Kept for the paragraphs and rows looked at lately, by where they start. A short paragraph, as
+// nearly every line of a device is, is one layout whose lines are its rows; a long one is wrapped
+// in parts of a few thousand characters, each from the start of a row, and only the last row is
+// laid out again as it grows, so that it costs what its rows looked at do.
 class RowLayouts : public RowSource
 {
 public:
