@@ -41,6 +41,7 @@ void LogText::append(QStringView entry)
                 while (last->lineStarts.isEmpty())
                     ++last;
                 ++last->lineStarts.back();
+                ++m_pairs;
                 afterCr = false;
                 continue;
             }
@@ -62,6 +63,7 @@ void LogText::clear()
     m_size = 0;
     m_lineCount = 1;
     m_lastLineLength = 0;
+    m_pairs = 0;
 }
 
 void LogText::startLine(qsizetype position)
@@ -81,6 +83,7 @@ LogText::Chunk &LogText::chunkFor(qsizetype position)
     Chunk &chunk = m_chunks.emplace_back();
     chunk.latin1.reserve(kChunkSize);
     chunk.firstLine = m_lineCount;
+    chunk.pairsBefore = m_pairs;
     return chunk;
 }
 
@@ -153,4 +156,47 @@ qsizetype LogText::lineAt(qsizetype position) const
             high = middle - 1;
     }
     return low;
+}
+
+bool LogText::isPairedLf(qsizetype position) const
+{
+    // The line a CR LF ends starts after its LF; one that began at the LF had a CR of its own
+    // before, ending the entry before.
+    return position > 0 && at(position) == u'\n' && at(position - 1) == u'\r'
+        && lineStart(lineAt(position)) != position;
+}
+
+qsizetype LogText::copiedOffset(qsizetype position) const
+{
+    if (m_chunks.empty())
+        return 0;
+    const size_t index = std::min(size_t(position / kChunkSize), m_chunks.size() - 1);
+    qsizetype pairs = m_chunks[index].pairsBefore;
+    for (qsizetype at = qsizetype(index) * kChunkSize; at < position; ++at)
+        pairs += isPairedLf(at);
+    return position - pairs;
+}
+
+qsizetype LogText::positionOfCopied(qsizetype offset) const
+{
+    if (m_chunks.empty())
+        return 0;
+    // The last chunk that starts at or before the offset.
+    const auto after = std::upper_bound(
+        m_chunks.begin(), m_chunks.end(), offset, [this](qsizetype wanted, const Chunk &chunk) {
+            return wanted < qsizetype(&chunk - m_chunks.data()) * kChunkSize - chunk.pairsBefore;
+        });
+    const auto chunk = after - 1;
+    qsizetype position = qsizetype(chunk - m_chunks.begin()) * kChunkSize;
+    for (qsizetype at = position - chunk->pairsBefore; position < m_size;) {
+        if (isPairedLf(position)) {
+            ++position;
+            continue;
+        }
+        if (at == offset)
+            break;
+        ++position;
+        ++at;
+    }
+    return position;
 }

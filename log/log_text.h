@@ -36,6 +36,13 @@ public:
     // The line that holds `position`; a position within a line break belongs to the line before.
     qsizetype lineAt(qsizetype position) const;
 
+    // The text as copied, where a CR LF that ends a line is one character: its size, the offset
+    // in it of a position, and the position of an offset (after a CR LF, never within one). Cost
+    // time in proportion to a chunk at most.
+    qsizetype copiedSize() const { return m_size - m_pairs; }
+    qsizetype copiedOffset(qsizetype position) const;
+    qsizetype positionOfCopied(qsizetype offset) const;
+
 private:
     // Small enough that a line start fits 16 bits even a character or two past the chunk's end,
     // where a line break at the end of the chunk puts it.
@@ -50,16 +57,22 @@ private:
         QList<quint16> lineStarts;
         // The number of the first of those lines.
         qsizetype firstLine = 0;
+        // How many CR LFs that end a line came before the chunk.
+        qsizetype pairsBefore = 0;
     };
 
     void startLine(qsizetype position);
     Chunk &chunkFor(qsizetype position);
     // The chunk whose lineStarts hold the line, which must not be line 0.
     const Chunk &chunkOfLine(qsizetype line) const;
+    // Whether `position` is the LF of a CR LF that ends a line, one line break.
+    bool isPairedLf(qsizetype position) const;
 
     std::vector<Chunk> m_chunks;
     qsizetype m_size = 0;
     qsizetype m_lineCount = 1;
     // Characters in the last line so far.
     qsizetype m_lastLineLength = 0;
+    // CR LFs that end a line.
+    qsizetype m_pairs = 0;
 };

@@ -1,17 +1,17 @@
 #include "traffic_pane.h"
 
 #include "burst_timer.h"
+#include "pane_accessible.h"
+#include "pane_scroll_bar.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
-#include <QSignalBlocker>
-#include <QStyleOptionSlider>
+#include <QStyleHints>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -23,224 +23,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Room between the frame and the text, as a plain text view leaves it.
-constexpr int kMargin = 4;
-// As a plain text view sets its tab stops.
-constexpr qreal kTabStop = 80;
-
-// The C0 controls but TAB, which would vanish or break the line, as the pictures of U+2400; the
-// text keeps its length, so a position in it is one in the log.
-QString withControlPictures(QString text, bool keepLineBreaks)
-{
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20 && c != u'\t' && !(keepLineBreaks && (c == u'\r' || c == u'\n')))
-            c = QChar(char16_t(0x2400 + c.unicode()));
-    }
-    return text;
-}
-
 int clampToInt(qsizetype n)
 {
     return int(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
 }
 
-// A scroll bar that is redrawn only when it would look different. Following a pane of many lines,
-// its handle moves by a pixel only every so many entries, and drawing the bar costs more than
-// drawing the lines.
-class PaneScrollBar : public QScrollBar
+// How often a drag held past an edge scrolls a row, as a plain text view does: the further out,
+// the faster, from every 100 ms.
+int dragScrollMs(int outside)
 {
-public:
-    using QScrollBar::QScrollBar;
-
-    // The range up to `top`, the page and, with `toEnd`, the value at the new end, as one change
-    // that asks nothing of the loop's next turn: the bar is looked at once, where it ends up.
-    // Returns whether the bar may come or go, which Qt's scroll area does at that turn.
-    bool setSpan(int top, int page, bool toEnd)
-    {
-        m_held = true;
-        // Qt's scroll area lays itself out again at the loop's next turn after every change of
-        // range, to show or hide the bar: not needed when the bar stays as it is and the value
-        // in range.
-        const bool comesOrGoes = (maximum() > 0) != (top > 0);
-        {
-            const QSignalBlocker unseen(!comesOrGoes && value() <= top ? this : nullptr);
-            setRange(0, top);
-        }
-        setPageStep(page);
-        if (toEnd) {
-            // Following the end is not the user scrolling: Qt's scroll area would flash the bar
-            // for it, a timer of its own after every entry. The pane redraws its view itself.
-            const QSignalBlocker unflashed(this);
-            setValue(maximum());
-        }
-        m_held = false;
-        updateIfChanged();
-        return comesOrGoes;
-    }
-
-protected:
-    void sliderChange(SliderChange change) override
-    {
-        if (change != SliderValueChange && change != SliderRangeChange) {
-            QScrollBar::sliderChange(change);
-            return;
-        }
-        // A new range and the value that follows it come one after the other; only where they
-        // end up counts. Within setSpan, which looks at the bar itself once it is done.
-        if (m_held || m_checkPending)
-            return;
-        m_checkPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_checkPending = false;
-                updateIfChanged();
-            },
-            Qt::QueuedConnection);
-    }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        m_drawn = look();
-        QScrollBar::paintEvent(event);
-    }
-
-private:
-    struct Look
-    {
-        QRect handle;
-        bool atStart = false;
-        bool atEnd = false;
-        bool operator==(const Look &) const = default;
-    };
-
-    Look look() const
-    {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
-                                        this),
-                value() == minimum(), value() == maximum()};
-    }
-
-    void updateIfChanged()
-    {
-        if (look() != m_drawn)
-            update();
-    }
-
-    Look m_drawn;
-    bool m_checkPending = false;
-    bool m_held = false;
-};
-
-// The pane as a screen reader reads it: the logged text, its control characters as their
-// pictures, the selection and the caret, in positions of the log.
-class TrafficPaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
-{
-public:
-    explicit TrafficPaneAccessible(TrafficPane *pane)
-        : QAccessibleWidget(pane, QAccessible::EditableText)
-    { }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
-        state.multiLine = true;
-        state.selectableText = true;
-        return state;
-    }
-
-    QString text(QAccessible::Text type) const override
-    {
-        if (type == QAccessible::Value)
-            return text(0, characterCount());
-        return QAccessibleWidget::text(type);
-    }
-
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex == 0 && pane()->hasSelection()) {
-            *startOffset = clampToInt(pane()->selectionStart());
-            *endOffset = clampToInt(pane()->selectionEnd());
-        }
-    }
-    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        setSelection(0, startOffset, endOffset);
-    }
-    void removeSelection(int) override
-    {
-        pane()->setSelection(pane()->caretPosition(), pane()->caretPosition());
-    }
-    void setSelection(int, int startOffset, int endOffset) override
-    {
-        pane()->setSelection(bounded(startOffset), bounded(endOffset));
-    }
-    int cursorPosition() const override { return clampToInt(pane()->caretPosition()); }
-    void setCursorPosition(int position) override
-    {
-        pane()->setSelection(bounded(position), bounded(position));
-    }
-    QString text(int startOffset, int endOffset) const override
-    {
-        const qsizetype from = bounded(startOffset);
-        const qsizetype to = std::max(from, bounded(endOffset));
-        return withControlPictures(pane()->textBetween(from, to), true);
-    }
-    int characterCount() const override { return clampToInt(pane()->log().size()); }
-    QRect characterRect(int offset) const override
-    {
-        const QRect rect = pane()->characterRect(bounded(offset));
-        if (rect.isNull())
-            return rect;
-        return QRect(pane()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-    }
-    int offsetAtPoint(const QPoint &point) const override
-    {
-        const QPoint local = pane()->viewport()->mapFromGlobal(point);
-        if (!pane()->viewport()->rect().contains(local))
-            return -1;
-        return clampToInt(pane()->positionAt(local));
-    }
-    void scrollToSubstring(int startIndex, int) override
-    {
-        pane()->scrollToPosition(bounded(startIndex));
-    }
-    QString attributes(int offset, int *startOffset, int *endOffset) const override
-    {
-        // Plain text: one run without attributes.
-        Q_UNUSED(offset);
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return {};
-    }
-
-private:
-    TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
-    qsizetype bounded(int offset) const
-    {
-        return std::clamp<qsizetype>(offset, 0, pane()->log().size());
-    }
-};
-
-QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
-{
-    if (object && object->isWidgetType()
-        && className == QLatin1StringView(TrafficPane::staticMetaObject.className())) {
-        return new TrafficPaneAccessible(static_cast<TrafficPane *>(object));
-    }
-    return nullptr;
+    const int distance = std::max(7, outside);
+    return std::max(1, 4900 / (distance * distance));
 }
 
 } // namespace
@@ -249,12 +42,17 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_source(log)
     , m_log(log.lines())
+    , m_text(m_log)
+    , m_rows(m_text)
+    , m_view(m_rows)
+    , m_cursor(m_text, m_rows)
+    , m_bar(new PaneScrollBar(Qt::Vertical, this))
 {
     // Once a process: a factory installed twice would be asked twice.
-    static const bool accessible = (QAccessible::installFactory(accessibleFactory), true);
+    static const bool accessible = (QAccessible::installFactory(trafficPaneAccessible), true);
     Q_ASSERT(accessible);
 
-    setVerticalScrollBar(new PaneScrollBar(Qt::Vertical, this));
+    setVerticalScrollBar(m_bar);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -263,19 +61,26 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     // repaint would make a painter of its own first just to fill it.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    verticalScrollBar()->setSingleStep(1);
+    m_bar->onWheel = [this](QWheelEvent *event) {
+        wheelEvent(event);
+    };
+    connect(m_bar, &QAbstractSlider::actionTriggered, this, &TrafficPane::scrollBarAction);
+    connect(m_bar, &QAbstractSlider::valueChanged, this, &TrafficPane::scrollBarMoved);
     m_frame.setSingleShot(true);
     m_frame.setTimerType(Qt::CoarseTimer);
     connect(&m_frame, &QTimer::timeout, this, &TrafficPane::refresh);
     connect(&log, &TrafficLog::appended, this, &TrafficPane::scheduleRefresh);
     connect(&log, &TrafficLog::aboutToClear, this, [this] {
         if (QAccessible::isActive() && m_announced > 0) {
-            QAccessibleTextRemoveEvent removed(
-                this, 0, withControlPictures(m_log.mid(0, m_announced), true));
+            // As Qt's own text views say it: as many blanks as there were characters, without a
+            // copy of what a screen reader can no longer ask for.
+            QAccessibleTextRemoveEvent removed(this, 0,
+                                               QString(m_log.copiedOffset(m_announced), u' '));
             QAccessible::updateAccessibility(&removed);
         }
     });
     connect(&log, &TrafficLog::cleared, this, &TrafficPane::forgetShown);
+    updateFormat();
 }
 
 TrafficPane::~TrafficPane() = default;
@@ -283,63 +88,44 @@ TrafficPane::~TrafficPane() = default;
 void TrafficPane::forgetShown()
 {
     m_announced = 0;
-    m_layouts.clear();
-    m_paintedLines = 0;
-    m_anchor = m_caret = 0;
+    m_rows.clear();
+    m_painted = {};
+    m_cursor.reset();
+    m_view.toEnd();
     scheduleRefresh();
 }
 
-QString TrafficPane::shownLine(qsizetype line) const
+QStringList TrafficPane::rowsOnScreen() const
 {
-    return withControlPictures(m_log.mid(m_log.lineStart(line), m_log.lineEnd(line)), false);
+    QStringList rows;
+    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
+        rows.append(m_text.shown(it.row().start, it.row().end));
+    return rows;
 }
 
-qsizetype TrafficPane::firstVisibleLine() const
+qsizetype TrafficPane::topPosition() const
 {
-    return verticalScrollBar()->value();
-}
-
-QString TrafficPane::textBetween(qsizetype from, qsizetype to) const
-{
-    return m_log.mid(from, to);
+    return m_view.origin().row.start;
 }
 
 void TrafficPane::setSelection(qsizetype anchor, qsizetype position)
 {
-    m_anchor = std::clamp<qsizetype>(anchor, 0, m_log.size());
-    moveCaret(position, true);
+    holdForTheReader();
+    m_pageCaretY.reset();
+    m_cursor.select(anchor, position);
+    cursorMoved();
 }
 
 QString TrafficPane::selectedText() const
 {
-    QString text = shownText(selectionStart(), selectionEnd());
-    // Copying from a plain text view has always given these as a space and a line break.
-    text.replace(QChar::Nbsp, u' ').replace(QChar::LineSeparator, u'\n');
-    return text;
-}
-
-QString TrafficPane::shownText(qsizetype from, qsizetype to) const
-{
-    QString text;
-    if (from >= to)
-        return text;
-    const qsizetype last = m_log.lineAt(to);
-    for (qsizetype line = m_log.lineAt(from); line <= last; ++line) {
-        const qsizetype start = std::max(from, m_log.lineStart(line));
-        const qsizetype end = std::min(to, m_log.lineEnd(line));
-        if (end > start)
-            text += m_log.mid(start, end);
-        if (line < last && !m_log.isCut(line))
-            text += u'\n';
-    }
-    return withControlPictures(std::move(text), true);
+    return m_text.copied(selectionStart(), selectionEnd());
 }
 
 void TrafficPane::selectAll()
 {
-    m_anchor = 0;
-    m_caret = m_log.size();
-    viewport()->update();
+    holdForTheReader();
+    m_cursor.select(0, m_log.size());
+    cursorMoved(false);
 }
 
 void TrafficPane::copy() const
@@ -366,18 +152,22 @@ void TrafficPane::refresh()
 {
     m_refreshPending = false;
     m_sinceRefresh.start();
-    const bool follow = followsEnd();
+    if (viewport()->logicalDpiY() != m_dpi)
+        updateFormat();
+    // A reader who selects keeps the view they selected in, whatever arrived since.
+    if (m_view.atEnd() && (hasSelection() || m_pressed))
+        m_view.holdAt(m_paintedTop);
+    const bool follow = m_view.atEnd();
     // A bar that comes or goes changes the view's width at the loop's next turn, and the view is
     // drawn after that, once.
-    if (updateScrollRange(follow) || !follow)
-        viewport()->update();
+    if (updateScrollBar() || !follow)
+        redraw();
     else
         updateFollowing();
     // A screen reader hears what arrived, a frame's worth at a time.
     if (QAccessible::isActive() && m_log.size() > m_announced) {
-        QAccessibleTextInsertEvent inserted(
-            this, clampToInt(m_announced),
-            withControlPictures(m_log.mid(m_announced, m_log.size()), true));
+        QAccessibleTextInsertEvent inserted(this, clampToInt(m_log.copiedOffset(m_announced)),
+                                            m_text.copied(m_announced, m_log.size()));
         QAccessible::updateAccessibility(&inserted);
     }
     m_announced = m_log.size();
@@ -385,259 +175,204 @@ void TrafficPane::refresh()
 
 void TrafficPane::updateFollowing()
 {
-    // The log only grows between clears, so every line before the last one painted looks as it
-    // did: the picture moves up by what arrived, and only the rows from that last line down are
+    // The log only grows between clears, so every row before the last one painted looks as it
+    // did: the picture moves up by what arrived, and only the rows from that last one down are
     // drawn, not the whole view once an entry.
-    const Origin now = origin();
-    const qsizetype last = m_paintedLines - 1;
-    if (m_paintedLines == 0 || m_painted.line > now.line || last < now.line) {
-        viewport()->update();
-        return;
-    }
-    const int rowHeight = lineHeight();
-    const int wasAt = m_painted.y + rowsBetween(m_painted.line, now.line) * rowHeight;
-    const int dy = now.y - wasAt;
+    const Viewport::Step step = m_view.stepFrom(m_painted);
     // Drawn now, not at the loop's next turn, so that the move and the new rows reach the X server
     // together: each write to it on its own wakes the server, which then takes this core over.
-    if (-dy >= viewport()->height()) {
-        // Nothing of the picture stays in the view.
+    if (step.whole || -step.dy >= viewport()->height()) {
         viewport()->repaint();
     } else {
-        if (dy != 0)
-            viewport()->scroll(0, dy);
-        const int lastAt = now.y + rowsBetween(now.line, last) * rowHeight;
-        viewport()->repaint(0, lastAt, viewport()->width(), viewport()->height() - lastAt);
+        if (step.dy != 0)
+            viewport()->scroll(0, step.dy);
+        viewport()->repaint(0, step.from, viewport()->width(), viewport()->height() - step.from);
     }
-    m_painted = now;
-    m_paintedLines = m_log.lineCount();
+    m_painted = m_view.picture();
+    const Viewport::Origin origin = m_view.origin();
+    m_paintedTop = origin.row.start;
+    m_paintedY = origin.y;
 }
 
-bool TrafficPane::followsEnd() const
+void TrafficPane::redraw()
 {
-    const QScrollBar *bar = verticalScrollBar();
-    return bar->value() == bar->maximum() && !hasSelection();
+    updateScrollBar();
+    viewport()->update();
+    const QWindow *window = viewport()->window()->windowHandle();
+    if (viewport()->isVisible() && window && window->isExposed())
+        m_paintPending = true;
 }
 
-bool TrafficPane::updateScrollRange(bool keepTheEnd)
+void TrafficPane::updateFormat()
 {
-    // The last line at the bottom of the view, lines wrapped at its width: the view never scrolls
-    // further than that.
-    const int lineRows = viewport()->height() / lineHeight();
-    return static_cast<PaneScrollBar *>(verticalScrollBar())
-        ->setSpan(clampToInt(topShowing(m_log.lineCount() - 1, lineRows)), std::max(1, lineRows),
-                  keepTheEnd);
+    m_dpi = viewport()->logicalDpiY();
+    QFont font(this->font(), viewport());
+    // Device text is Latin and Japanese, which need no shaping; without it a line costs a table
+    // lookup a character to lay out instead of a pass through the shaper.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    m_rows.setFormat(font, m_dpi, viewport()->width() - 2 * RowLayouts::kMargin);
+    m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin);
 }
 
-const TrafficPane::TextFont &TrafficPane::textFont() const
+int TrafficPane::toBar(qsizetype position) const
 {
-    const int dpi = viewport()->logicalDpiY();
-    if (m_textFont.dpi != dpi) {
-        QFont font(this->font(), viewport());
-        // Device text is Latin and Japanese, which need no shaping; without it a line costs a
-        // table lookup a character to lay out instead of a pass through the shaper.
-        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
-        m_textFont = {font, std::max(1, QFontMetrics(font).lineSpacing()), dpi};
+    return clampToInt(position >> m_barShift);
+}
+
+bool TrafficPane::updateScrollBar()
+{
+    m_barShift = 0;
+    while ((m_log.size() >> m_barShift) > (1 << 30))
+        ++m_barShift;
+    const Viewport::Origin origin = m_view.origin();
+    qsizetype shownEnd = origin.row.end;
+    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
+        shownEnd = it.row().end;
+    const int top = toBar(m_view.endTop().start);
+    const int value = m_view.atEnd() ? top : std::min(top, toBar(origin.row.start));
+    m_settingBar = true;
+    const bool comesOrGoes
+        = m_bar->setSpan(top, std::max(1, toBar(shownEnd) - toBar(origin.row.start)), value);
+    m_settingBar = false;
+    return comesOrGoes;
+}
+
+void TrafficPane::scrollBarAction(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        m_view.scrollBy(1);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        m_view.scrollBy(-1);
+        break;
+    // A click in the trough pages as the keys do, the caret left where it is.
+    case QAbstractSlider::SliderPageStepAdd:
+        if (const std::optional<qsizetype> top = m_view.pageDownTop())
+            m_view.setTop(*top);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        if (const std::optional<qsizetype> top = m_view.pageUpTop())
+            m_view.setTop(*top);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        m_view.setTop(0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        m_view.toEnd();
+        break;
+    default:
+        // The handle dragged: where it is let go is a position (scrollBarMoved).
+        return;
     }
-    return m_textFont;
+    // The bar then takes the value it shows the view at, not a step of its own.
+    redraw();
 }
 
-int TrafficPane::lineHeight() const
+void TrafficPane::scrollBarMoved(int value)
 {
-    return textFont().lineHeight;
+    if (m_settingBar || value == toBar(topPosition()))
+        return;
+    if (value >= m_bar->maximum())
+        m_view.toEnd();
+    else
+        m_view.setTop(qsizetype(value) << m_barShift);
+    redraw();
 }
 
-void TrafficPane::layOut(QTextLayout &layout, qsizetype line) const
+void TrafficPane::scrollContentsBy(int, int)
 {
-    layout.setText(shownLine(line));
-    layout.setFont(textFont().font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(kTabStop);
-    layout.setTextOption(option);
-    const int width = std::max(1, viewport()->width() - 2 * kMargin);
-    const int height = lineHeight();
-    layout.beginLayout();
-    for (int row = 0;; ++row) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLineWidth(width);
-        textLine.setPosition(QPointF(0, row * height));
-    }
-    layout.endLayout();
+    // The view is redrawn where it moves (redraw), not by Qt's scroll area for each value.
 }
 
-const QTextLayout &TrafficPane::layoutOf(qsizetype line) const
+void TrafficPane::scrollRows(int rows)
 {
-    // Only the last line grows; one laid out once the next had begun keeps its layout, and is
-    // looked up without working out where it ends, as the lines on screen are several times a
-    // refresh.
-    const bool ended = line + 1 < m_log.lineCount();
-    CachedLayout *kept = m_layouts.object(line);
-    if (kept && kept->ended)
-        return kept->layout;
-    const qsizetype end = m_log.lineEnd(line);
-    if (kept && kept->end == end) {
-        kept->ended = ended;
-        return kept->layout;
-    }
-    auto *cached = new CachedLayout {end, ended, QTextLayout(QString(), textFont().font)};
-    // A line is shaped once: without its glyphs kept, each repaint would shape it again.
-    cached->layout.setCacheEnabled(true);
-    layOut(cached->layout, line);
-    // Kept glyphs make a long line cost more to hold than a short one.
-    m_layouts.insert(line, cached, 1 + int((end - m_log.lineStart(line)) / kCostChars));
-    return cached->layout;
+    m_view.scrollBy(rows);
+    redraw();
 }
 
-int TrafficPane::rowsOf(qsizetype line) const
+void TrafficPane::holdForTheReader()
 {
-    return std::max(1, layoutOf(line).lineCount());
+    if (m_view.atEnd())
+        m_view.holdAt(m_paintedTop);
 }
 
-int TrafficPane::rowsBetween(qsizetype from, qsizetype to) const
+void TrafficPane::cursorMoved(bool scroll)
 {
-    int rows = 0;
-    for (qsizetype line = from; line < to; ++line)
-        rows += rowsOf(line);
-    return rows;
-}
-
-qsizetype TrafficPane::topShowing(qsizetype bottom, int lineRows) const
-{
-    qsizetype top = bottom;
-    for (int rows = rowsOf(bottom); top > 0 && rows + rowsOf(top - 1) <= lineRows;)
-        rows += rowsOf(--top);
-    return top;
-}
-
-void TrafficPane::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(viewport());
-    painter.fillRect(event->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
-    painter.setPen(palette().color(QPalette::Text));
-    const int height = viewport()->height();
-    const int rowHeight = lineHeight();
-    const qsizetype from = selectionStart();
-    const qsizetype to = selectionEnd();
-    auto [line, y] = origin();
-    // Only a whole view, or a part of one in the place it already shows, is a picture to move.
-    if ((QRegion(viewport()->rect()) - event->region()).isEmpty()) {
-        m_painted = {line, y};
-        m_paintedLines = m_log.lineCount();
-    } else if (line != m_painted.line || y != m_painted.y) {
-        m_paintedLines = 0;
-    }
-    // Lines outside what needs painting are clipped away anyway, but drawing them still costs
-    // their glyphs: following the end repaints only the rows that arrived.
-    const QRect dirty = event->rect();
-    const qsizetype caretLine = hasFocus() ? m_log.lineAt(m_caret) : -1;
-    for (; line < m_log.lineCount() && y < height && y <= dirty.bottom(); ++line) {
-        const QTextLayout &layout = layoutOf(line);
-        const int bottom = y + std::max(1, layout.lineCount()) * rowHeight;
-        if (bottom <= dirty.top()) {
-            y = bottom;
-            continue;
+    if (scroll)
+        m_view.ensureVisible(m_cursor.position());
+    redraw();
+    // A drag's selection is the primary one once the button is let go.
+    if (!m_pressed)
+        publishSelection();
+    if (QAccessible::isActive()) {
+        if (m_cursor.position() != m_announcedCaret) {
+            QAccessibleTextCursorEvent moved(this,
+                                             clampToInt(m_log.copiedOffset(m_cursor.position())));
+            QAccessible::updateAccessibility(&moved);
         }
-        const qsizetype start = m_log.lineStart(line);
-        const qsizetype end = m_log.lineEnd(line);
-        QList<QTextLayout::FormatRange> selections;
-        if (from < to && from <= end && to > start) {
-            QTextLayout::FormatRange range;
-            range.start = int(std::max(from, start) - start);
-            range.length = int(std::min(to, end) - start) - range.start;
-            range.format.setBackground(palette().brush(QPalette::Highlight));
-            range.format.setForeground(palette().brush(QPalette::HighlightedText));
-            selections.append(range);
+        const std::pair selection {selectionStart(), selectionEnd()};
+        if (selection != m_announcedSelection
+            && (hasSelection() || m_announcedSelection.first != m_announcedSelection.second)) {
+            QAccessibleTextSelectionEvent selected(
+                this, clampToInt(m_log.copiedOffset(selection.first)),
+                clampToInt(m_log.copiedOffset(selection.second)));
+            selected.setCursorPosition(clampToInt(m_log.copiedOffset(m_cursor.position())));
+            QAccessible::updateAccessibility(&selected);
         }
-        const QPointF origin(kMargin, y);
-        layout.draw(&painter, origin, selections);
-        if (line == caretLine)
-            layout.drawCursor(&painter, origin, int(m_caret - start));
-        y = bottom;
+        m_announcedSelection = selection;
     }
+    m_announcedCaret = m_cursor.position();
 }
 
-TrafficPane::Origin TrafficPane::origin() const
+void TrafficPane::publishSelection()
 {
-    const qsizetype top = firstVisibleLine();
-    if (top < verticalScrollBar()->maximum())
-        return {top, 0};
-    // Scrolled to the end, the last line sits at the bottom, with as much of the lines before it
-    // above as fits, rather than the view ending in blank rows.
-    const int rowHeight = lineHeight();
-    Origin origin {top, viewport()->height() - rowsBetween(top, m_log.lineCount()) * rowHeight};
-    while (origin.y > 0 && origin.line > 0)
-        origin.y -= rowsOf(--origin.line) * rowHeight;
-    return {origin.line, std::min(origin.y, 0)};
+    QClipboard *clipboard = QApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 qsizetype TrafficPane::positionAt(QPoint point) const
 {
-    auto [line, y] = origin();
-    if (point.y() < 0)
-        return m_log.lineStart(line);
-    const int rowHeight = lineHeight();
-    for (; line < m_log.lineCount(); ++line) {
-        const QTextLayout &layout = layoutOf(line);
-        const int rows = std::max(1, layout.lineCount());
-        if (point.y() < y + rows * rowHeight) {
-            const QTextLine row = layout.lineAt(std::min((point.y() - y) / rowHeight, rows - 1));
-            const int column = row.isValid() ? row.xToCursor(point.x() - kMargin) : 0;
-            return m_log.lineStart(line) + column;
-        }
-        y += rows * rowHeight;
-    }
-    return m_log.lineEnd(m_log.lineCount() - 1);
+    const Viewport::Origin at = m_view.rowAtY(point.y());
+    return m_rows.positionAt(at.row, point.x() - RowLayouts::kMargin);
 }
 
 QRect TrafficPane::characterRect(qsizetype position) const
 {
-    const qsizetype wanted = m_log.lineAt(position);
-    const int rowHeight = lineHeight();
-    auto [line, y] = origin();
-    for (; line <= wanted && y < viewport()->height(); ++line) {
-        const QTextLayout &layout = layoutOf(line);
-        if (line == wanted) {
-            const int column = int(position - m_log.lineStart(line));
-            const QTextLine row = layout.lineForTextPosition(column);
-            if (!row.isValid())
-                return {};
-            const qreal x = row.cursorToX(column);
-            const qreal next = row.cursorToX(column + 1);
-            return QRect(int(kMargin + x), int(y + row.y()), std::max(1, int(next - x)), rowHeight);
-        }
-        y += std::max(1, layout.lineCount()) * rowHeight;
-    }
-    return {};
+    const std::optional<int> y = m_view.yOf(position);
+    if (!y)
+        return {};
+    const Row row = m_rows.rowAt(position);
+    const qreal x = m_rows.xOf(row, position);
+    const qreal next = m_rows.xOf(row, position + 1);
+    return QRect(int(RowLayouts::kMargin + x), *y, std::max(1, int(next - x)), m_rows.rowHeight());
 }
 
 void TrafficPane::scrollToPosition(qsizetype position)
 {
-    const qsizetype line = m_log.lineAt(position);
-    QScrollBar *bar = verticalScrollBar();
-    if (line < bar->value()) {
-        bar->setValue(clampToInt(line));
-        return;
-    }
-    // Down just far enough that the line is the last one wholly on screen.
-    const int lineRows = viewport()->height() / lineHeight();
-    // Every line takes a row at least, so one that many lines down is off screen for sure.
-    int rows = line - bar->value() >= lineRows ? lineRows + 1 : 0;
-    for (qsizetype shown = bar->value(); shown <= line && rows <= lineRows; ++shown)
-        rows += rowsOf(shown);
-    if (rows <= lineRows)
-        return;
-    bar->setValue(clampToInt(topShowing(line, lineRows)));
+    m_view.ensureVisible(position);
+    redraw();
 }
 
-void TrafficPane::moveCaret(qsizetype position, bool keepAnchor)
+void TrafficPane::paintEvent(QPaintEvent *event)
 {
-    m_caret = std::clamp<qsizetype>(position, 0, m_log.size());
-    if (!keepAnchor)
-        m_anchor = m_caret;
-    scrollToPosition(m_caret);
-    viewport()->update();
+    if (viewport()->logicalDpiY() != m_dpi)
+        updateFormat();
+    m_paintPending = false;
+    QPainter painter(viewport());
+    const Viewport::Origin origin = m_view.origin();
+    // Only a whole view, or a part of one in the place it already shows, is a picture to move.
+    if ((QRegion(viewport()->rect()) - event->region()).isEmpty())
+        m_painted = m_view.picture();
+    else if (origin.row.start != m_paintedTop || origin.y != m_paintedY)
+        m_painted = {};
+    m_paintedTop = origin.row.start;
+    m_paintedY = origin.y;
+    PaneRenderer::Marks marks {selectionStart(), selectionEnd(), {}};
+    if (hasFocus())
+        marks.caret = m_cursor.position();
+    PaneRenderer::paint(painter, event->rect(), viewport()->palette(), m_view, m_rows, marks);
 }
 
 void TrafficPane::keyPressEvent(QKeyEvent *event)
@@ -650,115 +385,193 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
         selectAll();
         return;
     }
+    using Move = TextCursor::Move;
     const bool keep = event->modifiers() & Qt::ShiftModifier;
     const bool whole = event->modifiers() & Qt::ControlModifier;
-    const qsizetype line = m_log.lineAt(m_caret);
-    const qsizetype start = m_log.lineStart(line);
-    const qsizetype end = m_log.lineEnd(line);
-    // A surrogate pair is one character to step over.
-    const auto isPairAt = [&](qsizetype position) {
-        return position >= 0 && position + 1 < m_log.size() && m_log.at(position).isHighSurrogate()
-            && m_log.at(position + 1).isLowSurrogate();
-    };
-    // The same column counted in UTF-16 units, before the character it would fall inside.
-    const auto sameColumnIn = [&](qsizetype other) {
-        other = std::clamp<qsizetype>(other, 0, m_log.lineCount() - 1);
-        const qsizetype position
-            = std::min(m_log.lineStart(other) + (m_caret - start), m_log.lineEnd(other));
-        return isPairAt(position - 1) ? position - 1 : position;
-    };
-    const int page = verticalScrollBar()->pageStep();
-
+    if (keep)
+        holdForTheReader();
     switch (event->key()) {
     case Qt::Key_Left:
-        // A line cut for length goes on in the next one with no line break between: the step
-        // back from the start of that next one is a character of the line.
-        if (m_caret > start || (line > 0 && m_log.isCut(line - 1)))
-            moveCaret(m_caret - (isPairAt(m_caret - 2) ? 2 : 1), keep);
-        else if (line > 0)
-            moveCaret(m_log.lineEnd(line - 1), keep);
+        m_cursor.move(Move::Left, keep);
         break;
     case Qt::Key_Right:
-        if (m_caret < end)
-            moveCaret(m_caret + (isPairAt(m_caret) ? 2 : 1), keep);
-        else if (line + 1 < m_log.lineCount())
-            moveCaret(m_log.lineStart(line + 1), keep);
+        m_cursor.move(Move::Right, keep);
         break;
     case Qt::Key_Up:
-        moveCaret(sameColumnIn(line - 1), keep);
+        m_cursor.move(Move::Up, keep);
         break;
     case Qt::Key_Down:
-        moveCaret(sameColumnIn(line + 1), keep);
+        m_cursor.move(Move::Down, keep);
         break;
     case Qt::Key_PageUp:
-        moveCaret(sameColumnIn(line - page), keep);
-        break;
+        pageUp(keep);
+        cursorMoved();
+        return;
     case Qt::Key_PageDown:
-        moveCaret(sameColumnIn(line + page), keep);
-        break;
+        pageDown(keep);
+        cursorMoved();
+        return;
     case Qt::Key_Home:
-        moveCaret(whole ? 0 : start, keep);
+        m_cursor.move(whole ? Move::LogStart : Move::RowStart, keep);
         break;
     case Qt::Key_End:
-        moveCaret(whole ? m_log.size() : end, keep);
+        m_cursor.move(whole ? Move::LogEnd : Move::RowEnd, keep);
         break;
     default:
         // Typing changes nothing; the keys go on to whoever wants them.
         event->ignore();
         return;
     }
+    m_pageCaretY.reset();
+    cursorMoved();
+}
+
+void TrafficPane::moveCaretToY(int y, bool down, bool keepAnchor)
+{
+    // Row by row, as a plain text view pages, so that the caret keeps its x.
+    for (;;) {
+        const std::optional<int> at = m_view.yOf(m_cursor.position());
+        const bool above = m_rows.rowAt(m_cursor.position()).start < topPosition();
+        const int now = at
+            ? *at
+            : (above ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max());
+        if ((down && now >= y) || (!down && now <= y))
+            return;
+        if (!m_cursor.stepRow(down, keepAnchor))
+            return;
+    }
+}
+
+int TrafficPane::pageCaretY()
+{
+    if (!m_pageCaretY)
+        m_pageCaretY = m_view.yOf(m_cursor.position()).value_or(0);
+    return *m_pageCaretY;
+}
+
+void TrafficPane::pageDown(bool keepAnchor)
+{
+    m_view.ensureVisible(m_cursor.position());
+    const int caretY = pageCaretY();
+    const std::optional<qsizetype> top = m_view.pageDownTop();
+    if (top)
+        m_view.setTop(*top);
+    // On the last page the caret goes to the last row.
+    moveCaretToY(top ? caretY : m_view.height(), true, keepAnchor);
+}
+
+void TrafficPane::pageUp(bool keepAnchor)
+{
+    m_view.ensureVisible(m_cursor.position());
+    const int caretY = pageCaretY();
+    const std::optional<qsizetype> top = m_view.pageUpTop();
+    if (top)
+        m_view.setTop(*top);
+    // On the first page the caret goes to the first row.
+    moveCaretToY(top ? caretY : 0, false, keepAnchor);
 }
 
 void TrafficPane::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    moveCaret(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    // Following pauses from the press: what the reader points at stays where it is.
+    m_pressed = true;
+    m_followedAtPress = m_view.atEnd();
+    holdForTheReader();
+    m_pageCaretY.reset();
+    const QPoint point = event->position().toPoint();
+    if (m_sinceDoubleClick.isValid()
+        && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
+        && (point - m_doubleClickPoint).manhattanLength()
+            < QGuiApplication::styleHints()->startDragDistance()) {
+        m_sinceDoubleClick.invalidate();
+        const auto [from, to] = m_text.lineAround(positionAt(point));
+        m_cursor.select(from, to);
+        cursorMoved();
+        publishSelection();
+        return;
+    }
+    m_cursor.moveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
+    cursorMoved();
+}
+
+void TrafficPane::dragTo(QPoint point)
+{
+    const int height = viewport()->height();
+    // Past an edge the view scrolls a row and the caret goes to the row brought on.
+    if (point.y() < 0)
+        m_view.scrollBy(-1);
+    else if (point.y() >= height)
+        m_view.scrollBy(1);
+    m_cursor.moveTo(positionAt(QPoint(point.x(), std::clamp(point.y(), 0, height - 1))), true);
+    cursorMoved();
+    const int outside = point.y() < 0 ? -point.y() : point.y() - height + 1;
+    if (outside > 0)
+        m_dragScroll.start(dragScrollMs(outside), this);
+    else
+        m_dragScroll.stop();
 }
 
 void TrafficPane::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton) || !m_pressed)
         return;
-    const QPoint point = event->position().toPoint();
-    // Dragging past the top or the bottom scrolls on, a line at a time.
-    QScrollBar *bar = verticalScrollBar();
-    if (point.y() < 0)
-        bar->setValue(bar->value() - 1);
-    else if (point.y() >= viewport()->height())
-        bar->setValue(bar->value() + 1);
-    m_caret = positionAt(
-        point.y() >= viewport()->height() ? QPoint(point.x(), viewport()->height() - 1) : point);
-    viewport()->update();
+    m_dragPoint = event->position().toPoint();
+    dragTo(m_dragPoint);
+}
+
+void TrafficPane::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_dragScroll.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    // The button held still past an edge: the view scrolls on.
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton && m_pressed)
+        dragTo(m_dragPoint);
+    else
+        m_dragScroll.stop();
 }
 
 void TrafficPane::mouseReleaseEvent(QMouseEvent *event)
 {
-    QClipboard *clipboard = QApplication::clipboard();
-    if (event->button() == Qt::LeftButton && hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    m_dragScroll.stop();
+    if (!hasSelection() && m_followedAtPress) {
+        // A click selected nothing: the view goes on following.
+        m_view.toEnd();
+        redraw();
+    }
+    if (hasSelection())
+        cursorMoved(false);
 }
 
 void TrafficPane::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype position = positionAt(event->position().toPoint());
-    const qsizetype line = m_log.lineAt(position);
-    const qsizetype start = m_log.lineStart(line);
-    const qsizetype end = m_log.lineEnd(line);
-    const auto inWord = [&](qsizetype at) {
-        const QChar c = m_log.at(at);
-        return c.isLetterOrNumber() || c == u'_';
-    };
-    qsizetype from = position;
-    qsizetype to = position;
-    while (from > start && inWord(from - 1))
-        --from;
-    while (to < end && inWord(to))
-        ++to;
-    m_anchor = from;
-    moveCaret(to, true);
+    m_pressed = true;
+    holdForTheReader();
+    m_doubleClickPoint = event->position().toPoint();
+    m_sinceDoubleClick.start();
+    const auto [from, to] = m_text.wordAround(positionAt(m_doubleClickPoint));
+    m_cursor.select(from, to);
+    cursorMoved();
+    publishSelection();
+}
+
+void TrafficPane::wheelEvent(QWheelEvent *event)
+{
+    // Three rows a notch, as a plain text view turns, a part of a notch kept for the next.
+    m_wheelRemainder += event->angleDelta().y();
+    const int notches = m_wheelRemainder / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0)
+        scrollRows(-notches * QApplication::wheelScrollLines());
+    event->accept();
 }
 
 void TrafficPane::contextMenuEvent(QContextMenuEvent *event)
@@ -787,13 +600,11 @@ void TrafficPane::focusOutEvent(QFocusEvent *event)
 
 void TrafficPane::resizeEvent(QResizeEvent *event)
 {
-    // A new width, such as the scroll bar's appearing leaves, wraps the lines anew and would push
-    // the end out of a view that showed it.
-    const bool follow = followsEnd();
+    // A new width, such as the scroll bar's appearing leaves, wraps the lines anew; the view keeps
+    // its top row's text, or the end.
     QAbstractScrollArea::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        m_layouts.clear();
-    updateScrollRange(follow);
+    updateFormat();
+    updateScrollBar();
 }
 
 void TrafficPane::changeEvent(QEvent *event)
@@ -801,9 +612,7 @@ void TrafficPane::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     // Another font wraps the lines anew too.
     if (event->type() == QEvent::FontChange) {
-        const bool follow = followsEnd();
-        m_textFont.dpi = 0;
-        m_layouts.clear();
-        updateScrollRange(follow);
+        updateFormat();
+        updateScrollBar();
     }
 }

@@ -1,26 +1,35 @@
 #pragma once
 
+#include "pane_renderer.h"
+#include "row_layouts.h"
+#include "shown_text.h"
+#include "text_cursor.h"
 #include "traffic_log.h"
+#include "viewport.h"
 
 #include <QAbstractScrollArea>
-#include <QCache>
+#include <QBasicTimer>
 #include <QElapsedTimer>
-#include <QTextLayout>
 #include <QTimer>
 
+class PaneScrollBar;
+
 // A traffic pane: shows a traffic log, for reading and copying, not for typing. On screen a CR LF
-// is one line break and the other control characters show as their control pictures. The pane
-// keeps no copy of the log and lays out only the lines on screen, so a log of a gigabyte costs
-// what one of a screenful does to show. The view has no text of its own that anything could
-// change.
+// is one line break, the other control characters show as their control pictures, and lines wrap
+// at the pane's width; keys, wheel and mouse go through it as through a read-only plain text view.
+// The pane keeps no copy of the log and lays out only the rows it looks at, so a log of a
+// gigabyte costs what one of a screenful does to show.
+//
+// What it is made of: the shown text (ShownText) is wrapped into rows (RowLayouts), of which the
+// viewport (Viewport) picks those on screen; the cursor (TextCursor) holds the selection, the
+// renderer (PaneRenderer) draws, and the scroll bar (PaneScrollBar) shows where the view is. The
+// pane maps the reader's events to those, brings the view up to date once a frame, and owns the
+// menu and the clipboard.
 class TrafficPane : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
-    // A line the device never ends is cut into screen lines of this many characters; the logged
-    // text and what is copied from the pane keep the line whole.
-    static constexpr int kMaxParagraphLength = int(LogText::kMaxLineLength);
     // What the user sees is brought up to date at most once in this time, however many entries
     // arrive meanwhile. Shorter than the time after which a busy line's arrival is cut: with a
     // frame as long, each such arrival would find its frame due a moment later, and the loop
@@ -28,29 +37,28 @@ public:
     static constexpr int kFrameMs = 40;
 
     // The pane shows `log`, which must outlive it. The view follows the newest entry only while
-    // it is at the bottom and nothing is selected.
+    // it is at the bottom, nothing is selected and no mouse button is held down in it.
     explicit TrafficPane(const TrafficLog &log, QWidget *parent = nullptr);
     ~TrafficPane() override;
 
     const TrafficLog &log() const { return m_source; }
-    QString textBetween(qsizetype from, qsizetype to) const;
 
-    // The screen lines: the log cut at its line breaks and wherever a line grows too long, as
-    // shown, control pictures and all.
-    qsizetype lineCount() const { return m_log.lineCount(); }
-    QString shownLine(qsizetype line) const;
-    // The line at the top of the view.
-    qsizetype firstVisibleLine() const;
+    // What the view shows, a row a string, as shown, top to bottom.
+    QStringList rowsOnScreen() const;
+    // Where the top row on screen starts.
+    qsizetype topPosition() const;
+    // Whether what arrived, or the reader did, is yet to show: a refresh or a repaint to come.
+    bool refreshPending() const { return m_refreshPending || m_paintPending; }
 
     // Positions are those of the logged text; a selection runs from `anchor` to `position`.
     void setSelection(qsizetype anchor, qsizetype position);
-    qsizetype selectionStart() const { return std::min(m_anchor, m_caret); }
-    qsizetype selectionEnd() const { return std::max(m_anchor, m_caret); }
-    qsizetype caretPosition() const { return m_caret; }
-    bool hasSelection() const { return m_anchor != m_caret; }
-    // The selection as copying gives it: each line break as LF, cut lines rejoined.
+    qsizetype selectionStart() const { return m_cursor.selectionStart(); }
+    qsizetype selectionEnd() const { return m_cursor.selectionEnd(); }
+    qsizetype caretPosition() const { return m_cursor.position(); }
+    bool hasSelection() const { return m_cursor.hasSelection(); }
+    // The selection as copying gives it: each line break as LF.
     QString selectedText() const;
-    QString shownText(qsizetype from, qsizetype to) const;
+    QString shownText(qsizetype from, qsizetype to) const { return m_text.copied(from, to); }
     void selectAll();
     void copy() const;
     bool isReadOnly() const { return true; }
@@ -69,10 +77,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // The log emptied: nothing of what was shown is left.
@@ -80,66 +91,69 @@ private:
     void scheduleRefresh();
     // Brings the scroll bar and the screen up to date with the log, in one step.
     void refresh();
-    bool followsEnd() const;
-    // `keepTheEnd`: a view that showed the end shows it still, however the lines wrap now.
-    // Returns whether the scroll bar may come or go, which changes the view's width.
-    bool updateScrollRange(bool keepTheEnd);
-    void layOut(QTextLayout &layout, qsizetype line) const;
-    // The line laid out at the view's width, kept while it stays the same.
-    const QTextLayout &layoutOf(qsizetype line) const;
-    // How many rows the line takes at the view's width.
-    int rowsOf(qsizetype line) const;
-    // The screen rows of the lines from `from` up to, not including, `to`.
-    int rowsBetween(qsizetype from, qsizetype to) const;
-    // The first line of the most lines, ending with `bottom`, that fit in `lineRows` rows; at least
-    // `bottom` itself.
-    qsizetype topShowing(qsizetype bottom, int lineRows) const;
-    // The pane's font at the view's resolution, as its lines are laid out in, and the height of a
-    // row in it. Kept, so that its font engines are looked up once rather than for each line.
-    struct TextFont
-    {
-        QFont font;
-        int lineHeight = 1;
-        // None when the pane's font changed since.
-        int dpi = 0;
-    };
-    const TextFont &textFont() const;
-    int lineHeight() const;
-    // The first line drawn, and where its top is drawn.
-    struct Origin
-    {
-        qsizetype line;
-        int y;
-    };
-    Origin origin() const;
-    // Brings the view up to the end it follows, from what it showed.
+    // Brings the view up to the end it follows, moving what is on screen.
     void updateFollowing();
-    void moveCaret(qsizetype position, bool keepAnchor);
-
-    struct CachedLayout
-    {
-        qsizetype end;
-        // The line had ended, so that no more text can join it before the pane is cleared.
-        bool ended;
-        QTextLayout layout;
-    };
+    // The rows at the font, resolution and width of the view now.
+    void updateFormat();
+    // The scroll bar to where the view is. Returns whether the bar may come or go.
+    bool updateScrollBar();
+    void redraw();
+    // The bar's arrows, trough and handle, as the reader works them.
+    void scrollBarAction(int action);
+    void scrollBarMoved(int value);
+    int toBar(qsizetype position) const;
+    void scrollRows(int rows);
+    // The view stays where the reader saw it while they select, whatever arrives.
+    void holdForTheReader();
+    // After the reader moved the caret or the selection: the view shows the caret, and screen
+    // readers and the primary selection hear of it.
+    void cursorMoved(bool scroll = true);
+    // Every selection the reader makes is the primary selection, as a plain text view makes it.
+    void publishSelection();
+    int pageCaretY();
+    void pageDown(bool keepAnchor);
+    void pageUp(bool keepAnchor);
+    // The caret moves row by row until it shows at `y` or below (above, for `down` false).
+    void moveCaretToY(int y, bool down, bool keepAnchor);
+    // Drag-selecting to a point of the view, and on past its edges while the button is held.
+    void dragTo(QPoint point);
 
     const TrafficLog &m_source;
     const LogText &m_log;
-    mutable TextFont m_textFont;
-    // Enough for the lines on screen and those the scroll range is measured by, a few times over:
-    // 512 short lines, or 57 of the longest (512 characters, each 64 more count as another line).
-    static constexpr qsizetype kCostChars = 64;
-    mutable QCache<qsizetype, CachedLayout> m_layouts {512};
-    qsizetype m_anchor = 0;
-    qsizetype m_caret = 0;
+    ShownText m_text;
+    RowLayouts m_rows;
+    Viewport m_view;
+    TextCursor m_cursor;
+    PaneScrollBar *m_bar;
+    int m_dpi = 0;
+    // The bar counts characters, fewer of them to a step in a log too long for its range.
+    int m_barShift = 0;
+    bool m_settingBar = false;
     // How much of the log a screen reader was told of.
     qsizetype m_announced = 0;
+    // What a screen reader was told of the caret and the selection.
+    qsizetype m_announcedCaret = 0;
+    std::pair<qsizetype, qsizetype> m_announcedSelection {0, 0};
     bool m_refreshPending = false;
-    // What the view showed when last painted, so that following the end can move those pixels
-    // up and draw only what arrived; no lines after a clear.
-    Origin m_painted {0, 0};
-    qsizetype m_paintedLines = 0;
+    bool m_paintPending = false;
+    // What the view showed when last painted, so that following the end can move those pixels up
+    // and draw only what arrived; none after a clear.
+    Viewport::Picture m_painted;
+    qsizetype m_paintedTop = 0;
+    int m_paintedY = 0;
+    // Where the left button went down and whether the view followed the end then.
+    bool m_pressed = false;
+    bool m_followedAtPress = false;
+    QPoint m_dragPoint;
+    QBasicTimer m_dragScroll;
+    // A press this soon after a double click, near it, selects the line.
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickPoint;
+    // Where the caret was on screen at the first of the page keys pressed one after the other:
+    // each of them brings it back there, as in a plain text view.
+    std::optional<int> m_pageCaretY;
+    // The wheel's turn not yet a whole row.
+    int m_wheelRemainder = 0;
     QTimer m_frame;
     QElapsedTimer m_sinceRefresh;
 };

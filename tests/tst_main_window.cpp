@@ -108,8 +108,9 @@ private Q_SLOTS:
         QCOMPARE(control<QPushButton>(window, u"hang1"_s)->text(), u"停止"_s);
         QCOMPARE(window.findChild<TrafficLog *>(u"Rx1"_s)->text(), QString());
         QCOMPARE(window.findChild<TrafficLog *>(u"Tx1"_s)->text(), QString());
-        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->lineCount(), 1);
-        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->shownLine(0), QString());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(control<TrafficPane>(window, u"Rx1"_s)->rowsOnScreen(), QStringList {QString()});
     }
 
     // What a screen reader says for each control: the fields are named by their captions, the
@@ -227,10 +228,12 @@ private Q_SLOTS:
         QCOMPARE(pane.shownText(0, log.size()),
                  u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
 
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(pane.rowsOnScreen().size() > 1);
         log.clear();
         QCOMPARE(log.text(), QString());
-        QCOMPARE(pane.lineCount(), 1);
-        QCOMPARE(pane.shownLine(0), QString());
+        QCOMPARE(pane.rowsOnScreen(), QStringList {QString()});
     }
 
     void paneTypingDoesNothingButCopyWorks()

@@ -43,6 +43,49 @@ private Q_SLOTS:
         QCOMPARE(log.size(), 0);
         QCOMPARE(log.lines().lineCount(), 1);
     }
+
+    void copiedOffsets_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("CR LF in entries") << QStringList {u"ab\r\ncd\r\n"_s, u"\r\nef"_s};
+        QTest::newRow("CR LF across entries, two breaks") << QStringList {u"ab\r"_s, u"\ncd"_s};
+        QTest::newRow("lone CR and LF") << QStringList {u"a\rb\nc\r"_s, u"d\n"_s};
+        // Past a few chunks of the store, one ending between a CR and its LF.
+        QStringList many;
+        for (int i = 0; i < 3000; ++i)
+            many << u"(10:15:03) RING:OFF DIAL:OFF %1\r\n"_s.arg(i) << (i % 7 ? u"x\r"_s : u"\n"_s);
+        many << QString(32768 - 1, u'y') + u"\r\n"_s;
+        QTest::newRow("many chunks") << many;
+    }
+
+    // Where a CR LF that ends a line counts as one character, as copying gives the text, the
+    // offsets of positions and the positions of offsets agree with it.
+    void copiedOffsets()
+    {
+        QFETCH(QStringList, entries);
+
+        TrafficLog log;
+        // What copying gives: within an entry a CR LF is one break; a CR and an LF alone are one
+        // each, as is a CR ending an entry and an LF starting the next.
+        QList<qsizetype> offsets {0};
+        for (const QString &entry : std::as_const(entries)) {
+            log.append(entry);
+            for (qsizetype i = 0; i < entry.size(); ++i) {
+                const bool paired = i > 0 && entry[i] == u'\n' && entry[i - 1] == u'\r';
+                offsets << offsets.back() + (paired ? 0 : 1);
+            }
+        }
+        const LogText &text = log.lines();
+        QCOMPARE(text.copiedSize(), offsets.back());
+        for (qsizetype position = 0; position <= log.size(); position += position < 200 ? 1 : 97) {
+            QCOMPARE(text.copiedOffset(position), offsets[position]);
+            // The last position of that offset: after a CR LF, never within it.
+            const qsizetype last
+                = std::upper_bound(offsets.begin(), offsets.end(), offsets[position])
+                - offsets.begin() - 1;
+            QCOMPARE(text.positionOfCopied(offsets[position]), last);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTrafficLog)

@@ -11,13 +11,15 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kLimit = TrafficPane::kMaxParagraphLength;
+// The log's index cuts a line that runs on into pieces this long, which the view must not show.
+constexpr int kLimit = int(LogText::kMaxLineLength);
 
 // What the view shows of the entries, line breaks as "\n" and nothing cut: each entry's CR LF, CR
 // and LF are one break, and the other C0 controls but TAB are their control pictures.
@@ -56,12 +58,42 @@ QString copiedAll(TrafficPane &pane)
     return copied(pane);
 }
 
-QStringList paragraphs(const TrafficPane &pane)
+// Every row of the log as the pane shows it, brought on screen a row at a time with the scroll
+// bar's down arrow, as a reader would.
+QStringList everyRow(TrafficPane &pane)
 {
-    QStringList lines;
-    for (qsizetype line = 0; line < pane.lineCount(); ++line)
-        lines.append(pane.shownLine(line));
-    return lines;
+    QScrollBar *bar = pane.verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QStringList rows;
+    for (;;) {
+        const QStringList shown = pane.rowsOnScreen();
+        const qsizetype top = pane.topPosition();
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (pane.topPosition() == top)
+            return rows + shown;
+        rows.append(shown.first());
+    }
+}
+
+// The rows a line of text wraps into at the pane's width, in its font: as a text layout of the
+// whole line wraps it.
+QStringList wrapped(const TrafficPane &pane, const QString &line)
+{
+    QFont font(pane.font(), pane.viewport());
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(80);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList rows;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(pane.viewport()->width() - 8);
+        rows.append(line.mid(row.textStart(), row.textLength()));
+    }
+    layout.endLayout();
+    return rows;
 }
 
 // Counts the paint events a widget receives.
@@ -118,14 +150,14 @@ QImage onScreen(const QWidget &widget)
     return widget.screen()->grabWindow(widget.winId()).toImage();
 }
 
+// What the view shows is brought up to date at the end of a frame, and drawn.
+[[nodiscard]] bool upToDate(const TrafficPane &pane)
+{
+    return QTest::qWaitFor([&pane] { return !pane.refreshPending(); });
+}
+
 // Where the reader left the view before more arrives.
 enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom };
-
-// What the pane shows is brought up to date at the end of a frame.
-void waitForTheFrame()
-{
-    QTest::qWait(2 * TrafficPane::kFrameMs);
-}
 
 } // namespace
 
@@ -143,6 +175,12 @@ private Q_SLOTS:
             small << u"(10:15:03) "_s + endlessLine(40);
         QTest::newRow("endless line in small entries") << small;
         QTest::newRow("one entry of many paragraphs") << QStringList {endlessLine(5 * kLimit + 3)};
+        QTest::newRow("a 5,000-character line and two short ones") << QStringList {
+            endlessLine(5000) + u"\r\n"_s, u"(10:15:03) OK\r\n"_s, u"(10:15:04) OK\r\n"_s};
+        QStringList words;
+        for (int i = 0; i < 700; ++i)
+            words << u"word%1 "_s.arg(i % 100, 2, 10, QChar(u'0'));
+        QTest::newRow("words past the index's cuts") << words;
         QTest::newRow("lines at the limit")
             << QStringList {endlessLine(kLimit) + u"\r\n"_s, endlessLine(kLimit + 1) + u"\n"_s,
                             endlessLine(kLimit - 1), u"ab\rc"_s, endlessLine(2 * kLimit)};
@@ -156,36 +194,30 @@ private Q_SLOTS:
         QTest::newRow("surrogate pairs at every offset") << pairs;
     }
 
-    // The pane keeps exactly what was logged, shows it in paragraphs no longer than the limit,
-    // and gives it back whole when copied.
+    // The pane keeps exactly what was logged, gives it back whole when copied, and shows every
+    // character of it, each line wrapped at the pane's width as the whole line wraps, with no
+    // break where the log's index cut it.
     void entries()
     {
         QFETCH(QStringList, entries);
 
         TrafficLog log;
         TrafficPane pane(log);
+        pane.resize(300, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
         for (const QString &entry : entries)
             log.append(entry);
+        QVERIFY(upToDate(pane));
 
         QCOMPARE(log.text(), entries.join(QString()));
         const QString expected = shown(entries);
         QCOMPARE(copiedAll(pane), expected);
 
-        const QStringList blocks = paragraphs(pane);
-        for (const QString &text : blocks) {
-            // Only the second half of a surrogate pair may go one past the limit, as the pair
-            // stays whole.
-            const bool pairAtEnd = text.size() > 1 && text.back().isLowSurrogate();
-            QVERIFY2(text.size() <= kLimit + (pairAtEnd ? 1 : 0), qPrintable(text));
-            QVERIFY(text.isEmpty() || !text[0].isLowSurrogate());
-        }
-        if (!expected.contains(u"😀"_s)) {
-            // A line is cut only where it is full.
-            qsizetype wanted = 0;
-            for (const QString &line : expected.split(u'\n'))
-                wanted += std::max<qsizetype>(1, (line.size() + kLimit - 1) / kLimit);
-            QCOMPARE(blocks.size(), wanted);
-        }
+        QStringList rows;
+        for (const QString &line : expected.split(u'\n'))
+            rows += wrapped(pane, line);
+        QCOMPARE(everyRow(pane), rows);
     }
 
     void copyOfAPart_data()
@@ -219,7 +251,7 @@ private Q_SLOTS:
         TrafficLog log;
         TrafficPane pane(log);
         log.append(u"%1\r\n%2"_s.arg(first, second));
-        QCOMPARE(pane.lineCount(), 5);
+        QCOMPARE(log.lines().lineCount(), 5);
 
         // Where each paragraph starts in the text as copied, CR LF counted as one break, and in
         // the text as logged.
@@ -243,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         const QString line = endlessLine(2 * kLimit + 1);
         log.append(u"(10:15:03) "_s + line + u"\r\n"_s);
-        QVERIFY(pane.lineCount() > 2);
+        QVERIFY(log.lines().lineCount() > 2);
 
         pane.setFocus();
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
@@ -258,9 +290,9 @@ private Q_SLOTS:
         log.append(endlessLine(kLimit - 1));
         log.clear();
         log.append(endlessLine(10));
-        QCOMPARE(pane.lineCount(), 1);
+        QCOMPARE(log.lines().lineCount(), 1);
         log.append(endlessLine(kLimit));
-        QCOMPARE(pane.lineCount(), 2);
+        QCOMPARE(log.lines().lineCount(), 2);
         QCOMPARE(log.text(), endlessLine(10) + endlessLine(kLimit));
         QCOMPARE(copiedAll(pane), endlessLine(10) + endlessLine(kLimit));
     }
@@ -290,15 +322,15 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
         const int unwrapped = bar->maximum();
         if (scrolledUp)
-            bar->setValue(5);
-        const qsizetype topLine = pane.firstVisibleLine();
+            bar->setValue(bar->maximum() / 2);
+        const qsizetype topLine = log.lines().lineAt(pane.topPosition());
 
         pane.resize(150, 100);
         QCoreApplication::processEvents();
         QVERIFY(bar->maximum() > unwrapped);
         if (scrolledUp) {
             QVERIFY(bar->value() < bar->maximum());
-            QCOMPARE(pane.firstVisibleLine(), topLine);
+            QCOMPARE(log.lines().lineAt(pane.topPosition()), topLine);
         } else {
             QCOMPARE(bar->value(), bar->maximum());
         }
@@ -312,10 +344,11 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *log = window.findChild<TrafficLog *>(u"Rx1"_s);
-        QScrollBar *bar = window.findChild<TrafficPane *>(u"Rx1"_s)->verticalScrollBar();
+        const TrafficPane &pane = *window.findChild<TrafficPane *>(u"Rx1"_s);
+        QScrollBar *bar = pane.verticalScrollBar();
         for (int i = 0; i < 40; ++i) {
             log->append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
             QCOMPARE(bar->value(), bar->maximum());
         }
         QVERIFY(bar->isVisible());
@@ -330,7 +363,7 @@ private Q_SLOTS:
         pane.resize(300, 200);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         PaintCount paints(pane.viewport());
 
         QElapsedTimer clock;
@@ -344,7 +377,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         }
         const qint64 frames = clock.elapsed() / TrafficPane::kFrameMs + 1;
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QCOMPARE(log.text(), logged);
         QVERIFY(paints.count >= 1);
         QVERIFY2(paints.count <= frames + 1,
@@ -359,21 +392,21 @@ private Q_SLOTS:
         TrafficPane pane(log);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         PaintCount paints(pane.viewport());
         for (int i = 0; i < 10; ++i)
             log.clear();
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QCOMPARE(paints.count, 0);
 
         log.append(u"(10:15:03) RING:OFF\r\n"_s);
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         const int drawn = paints.count;
         QVERIFY(drawn > 0);
         log.clear();
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QVERIFY(paints.count > drawn);
-        QCOMPARE(pane.lineCount(), 1);
+        QCOMPARE(pane.rowsOnScreen(), QStringList {QString()});
     }
 
     void selectionAcrossChunks_data()
@@ -412,12 +445,10 @@ private Q_SLOTS:
             ++to;
         pane.setSelection(from, to);
         QCOMPARE(copied(pane), shown({logged.mid(from, to - from)}));
-        for (qsizetype line = 0; line < pane.lineCount(); ++line)
-            QVERIFY(pane.shownLine(line).size() <= kLimit + 1);
     }
 
-    // A screen reader reads the pane's name, its text with the controls as pictures, and what is
-    // selected, in positions of the log.
+    // A screen reader reads the pane's name, its text as copying gives it (a line break one LF,
+    // the controls as pictures), and what is selected, in offsets of that text.
     void screenReaderReadsTheLog()
     {
         TrafficLog log;
@@ -435,9 +466,10 @@ private Q_SLOTS:
         QVERIFY(accessible->state().readOnly);
         QAccessibleTextInterface *text = accessible->textInterface();
         QVERIFY(text);
-        QCOMPARE(text->characterCount(), logged.size());
-        QCOMPARE(text->text(0, text->characterCount()),
-                 u"(10:15:03) RING:OFF\r\n(10:15:04) a␀b␛ 発信😀"_s);
+        const QString read = u"(10:15:03) RING:OFF\n(10:15:04) a␀b␛ 発信😀"_s;
+        QCOMPARE(text->characterCount(), read.size());
+        QCOMPARE(text->text(0, text->characterCount()), read);
+        QCOMPARE(text->text(19, 25), u"\n(10:1"_s);
         QCOMPARE(text->text(11, 19), u"RING:OFF"_s);
         QCOMPARE(accessible->text(QAccessible::Value), text->text(0, text->characterCount()));
 
@@ -453,6 +485,19 @@ private Q_SLOTS:
         text->setSelection(0, 0, 10);
         QCOMPARE(pane.selectedText(), u"(10:15:03)"_s);
         QVERIFY(text->characterRect(0).isValid());
+
+        // Past the CR LF, the offsets are those of the text read, one less than the log's.
+        pane.setSelection(21, 31);
+        text->selection(0, &start, &end);
+        QCOMPARE(text->text(start, end), pane.selectedText());
+        QCOMPARE(start, 20);
+        text->setSelection(0, 20, 30);
+        QCOMPARE(pane.selectionStart(), 21);
+        QCOMPARE(pane.selectedText(), u"(10:15:04)"_s);
+        text->setCursorPosition(19);
+        QCOMPARE(pane.caretPosition(), 19);
+        QCOMPARE(text->characterRect(20),
+                 pane.characterRect(21).translated(pane.viewport()->mapToGlobal(QPoint(0, 0))));
     }
 
     // Selecting by keyboard: the caret moves by characters, lines and to either end, Shift
@@ -494,11 +539,11 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         pane.setFocus();
-        log.append(QString(TrafficPane::kMaxParagraphLength + 88, u'x'));
+        log.append(QString(kLimit + 88, u'x'));
         QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
         for (int i = 0; i < 100; ++i)
             QTest::keyClick(&pane, Qt::Key_Left);
-        QCOMPARE(pane.caretPosition(), TrafficPane::kMaxParagraphLength - 12);
+        QCOMPARE(pane.caretPosition(), kLimit - 12);
 
         log.clear();
         const QString above = u"(10:15:03) RING:OFF\r\n"_s;
@@ -522,14 +567,14 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         log.append(QStringList(40, u"(10:15:03) "_s + endlessLine(30) + u"\r\n"_s).join(QString()));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QScrollBar *bar = pane.verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
         const int before = bar->maximum();
         QFont bigger = pane.font();
         bigger.setPointSizeF(bigger.pointSizeF() * 2);
         pane.setFont(bigger);
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QVERIFY(bar->maximum() > before);
         QCOMPARE(bar->value(), bar->maximum());
     }
@@ -543,7 +588,7 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         const int row = pane.fontMetrics().lineSpacing();
         QWidget *view = pane.viewport();
 
@@ -607,7 +652,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         log.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s.repeated(20));
         log.append(u"(10:15:04) "_s + endlessLine(kLimit + 60));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         const QRect last = pane.characterRect(log.size() - 1);
         QVERIFY(last.isValid());
         const int height = pane.viewport()->height();
@@ -641,14 +686,14 @@ private Q_SLOTS:
             }
             return off;
         };
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QCOMPARE(offBase(), 0);
         log.append(manyLines(3));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QCOMPARE(offBase(), 0);
         for (int i = 0; i < 10; ++i) {
             log.append(u"(10:15:03) OK\r\n"_s);
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
         }
         QVERIFY(pane.verticalScrollBar()->value() > 0);
         QCOMPARE(offBase(), 0);
@@ -666,13 +711,164 @@ private Q_SLOTS:
         QScrollBar *bar = pane.verticalScrollBar();
         for (int second = 0; second < 30; ++second) {
             log.append(logEntry(QTime(10, 15, second), u"OK\r\n"_s));
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
             const QImage shown = onScreen(pane);
             bar->repaint();
             QCOMPARE(shown, onScreen(pane));
         }
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void theScrollBarUnderThePointer_data()
+    {
+        QTest::addColumn<QStyle::SubControl>("control");
+        QTest::newRow("the up arrow") << QStyle::SC_ScrollBarSubLine;
+        QTest::newRow("the down arrow") << QStyle::SC_ScrollBarAddLine;
+        QTest::newRow("the trough above the handle") << QStyle::SC_ScrollBarSubPage;
+    }
+
+    // Clicked with the pointer left where it clicked, on an arrow or in the trough, the bar on
+    // screen is what a repaint of it draws after every click: Qt draws only the part under the
+    // pointer when the pointer comes or goes, which must not pass for the handle drawn anew.
+    void theScrollBarUnderThePointer()
+    {
+        QFETCH(QStyle::SubControl, control);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(200, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        log.append(manyLines(control == QStyle::SC_ScrollBarSubPage ? 100 : 31));
+        QVERIFY(upToDate(pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        if (control == QStyle::SC_ScrollBarAddLine)
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(upToDate(pane));
+        for (int click = 0; click < 4; ++click) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.subControls = QStyle::SC_All;
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            option.upsideDown = bar->invertedAppearance();
+            const QPoint at = bar->style()
+                                  ->subControlRect(QStyle::CC_ScrollBar, &option, control, bar)
+                                  .center();
+            const int before = bar->value();
+            QTest::mouseMove(bar, at);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+            QTRY_VERIFY(!pane.refreshPending());
+            QCoreApplication::processEvents();
+            QVERIFY(bar->value() != before);
+            const QImage shown = onScreen(pane);
+            bar->repaint();
+            QCOMPARE(shown, onScreen(pane));
+        }
+    }
+
+    void dragPastAnEdge_data()
+    {
+        QTest::addColumn<bool>("below");
+        QTest::newRow("below the bottom") << true;
+        QTest::newRow("above the top") << false;
+    }
+
+    // A drag that leaves the view and holds still there goes on scrolling, and selecting, a row
+    // at a time while the button is down, and stops when it is let go.
+    void dragPastAnEdge()
+    {
+        QFETCH(bool, below);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QString lines = manyLines(200);
+        log.append(lines);
+        QVERIFY(upToDate(pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        if (below)
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(upToDate(pane));
+        QWidget *view = pane.viewport();
+        const int row = pane.fontMetrics().lineSpacing();
+        const QPoint inside(20, below ? row : view->height() - row);
+        const QPoint outside(20, below ? view->height() + 30 : -30);
+        QTest::mousePress(view, Qt::LeftButton, {}, inside);
+        QMouseEvent leave(QEvent::MouseMove, outside, view->mapToGlobal(outside), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &leave);
+        // No event from the mouse after this one: the view scrolls on by itself.
+        const qsizetype far
+            = below ? lines.indexOf(u"line 100\r"_s) : lines.indexOf(u"line 60\r"_s);
+        if (below)
+            QTRY_VERIFY(pane.caretPosition() > far);
+        else
+            QTRY_VERIFY(pane.caretPosition() < far);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, outside);
+        const qsizetype caret = pane.caretPosition();
+        const qsizetype top = pane.topPosition();
+        QTest::qWait(300);
+        QCOMPARE(pane.caretPosition(), caret);
+        QCOMPARE(pane.topPosition(), top);
+        QVERIFY(pane.hasSelection());
+        QCOMPARE(
+            pane.selectedText(),
+            shown({lines.mid(pane.selectionStart(), pane.selectionEnd() - pane.selectionStart())}));
+    }
+
+    // Following pauses from the press: entries that arrive while the button is down leave the
+    // view where the reader saw it, a drag selects what was on screen, and a click that selects
+    // nothing lets the view follow again once the button is let go.
+    void followingPausesFromThePress()
+    {
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        log.append(manyLines(50));
+        QVERIFY(upToDate(pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        QWidget *view = pane.viewport();
+        const int row = pane.fontMetrics().lineSpacing();
+        // All but the last row, which is where the next entry goes.
+        const QStringList seen = pane.rowsOnScreen().first(pane.rowsOnScreen().size() - 1);
+
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(2, row / 2));
+        for (int i = 50; i < 80; ++i) {
+            log.append(u"line %1\r\n"_s.arg(i));
+            QVERIFY(upToDate(pane));
+        }
+        QCOMPARE(pane.rowsOnScreen().first(seen.size()), seen);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(2, row / 2));
+        QVERIFY(upToDate(pane));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(pane.rowsOnScreen().last(2), (QStringList {u"line 79"_s, QString()}));
+
+        const QStringList now = pane.rowsOnScreen().first(pane.rowsOnScreen().size() - 1);
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(2, row / 2));
+        for (int i = 80; i < 120; ++i)
+            log.append(u"line %1\r\n"_s.arg(i));
+        QVERIFY(upToDate(pane));
+        const QPoint fourRowsDown(view->width() - 2, row * 4 + row / 2);
+        QMouseEvent drag(QEvent::MouseMove, fourRowsDown, view->mapToGlobal(fourRowsDown),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drag);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, fourRowsDown);
+        QCOMPARE(pane.selectedText(), now.first(5).join(u'\n'));
+        for (int i = 120; i < 130; ++i)
+            log.append(u"line %1\r\n"_s.arg(i));
+        QVERIFY(upToDate(pane));
+        QCOMPARE(pane.rowsOnScreen().first(now.size()), now);
     }
 
     // Following the end moves what is on screen up and draws only what arrived, or draws the view
@@ -712,10 +908,10 @@ private Q_SLOTS:
         pane.resize(200, 100);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         for (qsizetype arrived = 1; arrived <= entries.size(); ++arrived) {
             log.append(entries[arrived - 1]);
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
             const QImage moved = onScreen(pane);
             pane.viewport()->repaint();
             QCOMPARE(moved, onScreen(pane));
@@ -727,7 +923,7 @@ private Q_SLOTS:
                 wholeLog.append(entry);
             whole.show();
             QVERIFY(QTest::qWaitForWindowExposed(&whole));
-            waitForTheFrame();
+            QVERIFY(upToDate(whole));
             QCOMPARE(pane.verticalScrollBar()->maximum(), whole.verticalScrollBar()->maximum());
             QCOMPARE(pane.characterRect(log.size() - 1), whole.characterRect(wholeLog.size() - 1));
         }
@@ -772,7 +968,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QScrollBar *bar = pane.verticalScrollBar();
         log.append(filling);
-        waitForTheFrame();
+        QVERIFY(upToDate(pane));
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
 
@@ -785,7 +981,7 @@ private Q_SLOTS:
         // Several arrivals, each in a frame of its own.
         for (int i = 0; i < 5; ++i) {
             log.append(more);
-            waitForTheFrame();
+            QVERIFY(upToDate(pane));
         }
         QVERIFY(bar->maximum() > heldMaximum);
         if (follows)

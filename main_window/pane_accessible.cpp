@@ -1,0 +1,129 @@
+#include "pane_accessible.h"
+
+#include "traffic_pane.h"
+
+#include <QAccessibleWidget>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int clampToInt(qsizetype n)
+{
+    return int(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
+}
+
+// The pane as a screen reader reads it: the text as copying gives it (each line break one LF, the
+// control characters as their pictures), the selection and the caret, in offsets of that text.
+class TrafficPaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit TrafficPaneAccessible(TrafficPane *pane)
+        : QAccessibleWidget(pane, QAccessible::EditableText)
+    { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return text(0, characterCount());
+        return QAccessibleWidget::text(type);
+    }
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && pane()->hasSelection()) {
+            *startOffset = offsetOf(pane()->selectionStart());
+            *endOffset = offsetOf(pane()->selectionEnd());
+        }
+    }
+    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int) override
+    {
+        pane()->setSelection(pane()->caretPosition(), pane()->caretPosition());
+    }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        pane()->setSelection(bounded(startOffset), bounded(endOffset));
+    }
+    int cursorPosition() const override { return offsetOf(pane()->caretPosition()); }
+    void setCursorPosition(int position) override
+    {
+        pane()->setSelection(bounded(position), bounded(position));
+    }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const qsizetype from = bounded(startOffset);
+        const qsizetype to = std::max(from, bounded(endOffset));
+        return pane()->shownText(from, to);
+    }
+    int characterCount() const override { return clampToInt(text().copiedSize()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect rect = pane()->characterRect(bounded(offset));
+        if (rect.isNull())
+            return rect;
+        return QRect(pane()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = pane()->viewport()->mapFromGlobal(point);
+        if (!pane()->viewport()->rect().contains(local))
+            return -1;
+        return offsetOf(pane()->positionAt(local));
+    }
+    void scrollToSubstring(int startIndex, int) override
+    {
+        pane()->scrollToPosition(bounded(startIndex));
+    }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        // Plain text: one run without attributes.
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
+    const LogText &text() const { return pane()->log().lines(); }
+    // The position of an offset.
+    qsizetype bounded(int offset) const
+    {
+        return text().positionOfCopied(std::clamp<qsizetype>(offset, 0, text().copiedSize()));
+    }
+    int offsetOf(qsizetype position) const { return clampToInt(text().copiedOffset(position)); }
+};
+
+} // namespace
+
+QAccessibleInterface *trafficPaneAccessible(const QString &className, QObject *object)
+{
+    if (object && object->isWidgetType()
+        && className == QLatin1StringView(TrafficPane::staticMetaObject.className())) {
+        return new TrafficPaneAccessible(static_cast<TrafficPane *>(object));
+    }
+    return nullptr;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class QAccessibleInterface;
+class QObject;
+class QString;
+
+// The pane as a screen reader reads it (see TrafficPaneAccessible in the source): installed with
+// QAccessible::installFactory, once a process.
+QAccessibleInterface *trafficPaneAccessible(const QString &className, QObject *object);

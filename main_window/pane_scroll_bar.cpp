@@ -1,0 +1,80 @@
+#include "pane_scroll_bar.h"
+
+#include <QPaintEvent>
+#include <QSignalBlocker>
+#include <QStyleOptionSlider>
+
+bool PaneScrollBar::setSpan(int top, int page, int value)
+{
+    m_held = true;
+    // Qt's scroll area lays itself out again at the loop's next turn after every change of range,
+    // to show or hide the bar: not needed when the bar stays as it is and the value in range.
+    const bool comesOrGoes = (maximum() > 0) != (top > 0);
+    {
+        const QSignalBlocker unseen(!comesOrGoes && this->value() <= top ? this : nullptr);
+        setRange(0, top);
+    }
+    setPageStep(page);
+    {
+        // The view moving on is not the user scrolling: Qt's scroll area would flash the bar for
+        // it, a timer of its own after every entry. The pane redraws its view itself.
+        const QSignalBlocker unflashed(this);
+        setValue(value);
+    }
+    m_held = false;
+    updateIfChanged();
+    return comesOrGoes;
+}
+
+void PaneScrollBar::sliderChange(SliderChange change)
+{
+    // The page changes with what is on screen, nearly every refresh, and the handle seldom with it.
+    if (change != SliderValueChange && change != SliderRangeChange && change != SliderStepsChange) {
+        QScrollBar::sliderChange(change);
+        return;
+    }
+    // A new range, page and value come one after the other; only where they end up counts. Within
+    // setSpan, which looks at the bar itself once it is done.
+    if (m_held || m_checkPending)
+        return;
+    m_checkPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_checkPending = false;
+            updateIfChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void PaneScrollBar::paintEvent(QPaintEvent *event)
+{
+    if ((QRegion(rect()) - event->region()).isEmpty())
+        m_drawn = look();
+    else
+        m_drawn.reset();
+    QScrollBar::paintEvent(event);
+}
+
+void PaneScrollBar::wheelEvent(QWheelEvent *event)
+{
+    if (onWheel)
+        onWheel(event);
+    else
+        QScrollBar::wheelEvent(event);
+}
+
+PaneScrollBar::Look PaneScrollBar::look() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+        value() == minimum(), value() == maximum()};
+}
+
+void PaneScrollBar::updateIfChanged()
+{
+    if (look() != m_drawn)
+        update();
+}

@@ -1,0 +1,241 @@
+#include "row_layouts.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace {
+
+// As a plain text view sets its tab stops.
+constexpr qreal kTabStop = 80;
+// A part of a paragraph wrapped at once: a few screens of rows.
+constexpr qsizetype kPartLength = 4096;
+// Glyphs kept make a long row cost more to hold than a short one.
+constexpr qsizetype kCostChars = 64;
+// A paragraph up to this long, as nearly every line of a device is, is laid out whole and drawn
+// from that one layout; a longer one in parts, and drawn a row at a time.
+constexpr qsizetype kWholeLength = 512;
+
+} // namespace
+
+void RowLayouts::setFormat(const QFont &font, int dpi, int width)
+{
+    width = std::max(1, width);
+    if (width == m_width && dpi == m_dpi && font == m_font)
+        return;
+    m_font = font;
+    m_dpi = dpi;
+    m_width = width;
+    m_rowHeight = std::max(1, QFontMetrics(font).lineSpacing());
+    clear();
+}
+
+void RowLayouts::clear()
+{
+    ++m_layouts;
+    m_wrapped.clear();
+    m_drawn.clear();
+}
+
+QTextOption RowLayouts::option() const
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(kTabStop);
+    return option;
+}
+
+void RowLayouts::wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) const
+{
+    // The last row so far may take more of what arrived since; the ones before it stay.
+    qsizetype from = paragraph.start + rows.starts.takeLast();
+    qsizetype length = kPartLength;
+    QTextLayout layout;
+    layout.setFont(m_font);
+    layout.setTextOption(option());
+    for (;;) {
+        qsizetype to = std::min(from + length, paragraph.end);
+        // A surrogate pair stays whole.
+        if (to < paragraph.end && m_text.log().at(to).isLowSurrogate())
+            ++to;
+        layout.setText(m_text.shown(from, to));
+        layout.beginLayout();
+        QList<int> starts;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(m_width);
+            starts.append(line.textStart());
+        }
+        layout.endLayout();
+        if (starts.isEmpty())
+            starts.append(0);
+        const qsizetype base = from - paragraph.start;
+        if (to == paragraph.end) {
+            for (const int start : std::as_const(starts))
+                rows.starts.append(int(base + start));
+            rows.end = paragraph.end;
+            return;
+        }
+        // The part's last row was cut short by the part's end, not by the width: wrapped again
+        // from its start with what follows it.
+        if (starts.size() < 2) {
+            length *= 2;
+            continue;
+        }
+        for (qsizetype i = 0; i + 1 < starts.size(); ++i)
+            rows.starts.append(int(base + starts[i]));
+        from += starts.back();
+        length = kPartLength;
+    }
+}
+
+void RowLayouts::wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows) const
+{
+    rows.whole
+        = std::make_unique<QTextLayout>(m_text.shown(paragraph.start, paragraph.end), m_font);
+    QTextLayout &layout = *rows.whole;
+    // A row is shaped once: without its glyphs kept, each repaint would shape it again.
+    layout.setCacheEnabled(true);
+    layout.setTextOption(option());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(m_width);
+        line.setPosition(QPointF(0, line.lineNumber() * m_rowHeight));
+        rows.starts.append(line.textStart());
+    }
+    layout.endLayout();
+    if (rows.starts.isEmpty())
+        rows.starts.append(0);
+    rows.end = paragraph.end;
+}
+
+const RowLayouts::Wrapped &RowLayouts::wrapped(const ShownText::Paragraph &paragraph) const
+{
+    Wrapped *kept = m_wrapped.object(paragraph.start);
+    if (kept && kept->end == paragraph.end)
+        return *kept;
+    auto *rows = new Wrapped;
+    const qsizetype length = paragraph.end - paragraph.start;
+    if (length <= kWholeLength) {
+        wrapWhole(paragraph, *rows);
+    } else {
+        if (kept && !kept->whole)
+            rows->starts = kept->starts;
+        else
+            rows->starts.append(0);
+        wrapOn(paragraph, *rows);
+    }
+    const Wrapped *result = rows;
+    m_wrapped.insert(paragraph.start, rows,
+                     1 + int(rows->starts.size() / 16)
+                         + (rows->whole ? int(length / kCostChars) : 0));
+    return *result;
+}
+
+Row RowLayouts::rowOf(const ShownText::Paragraph &paragraph, const Wrapped &rows,
+                      qsizetype index) const
+{
+    const qsizetype start = paragraph.start + rows.starts[index];
+    if (index + 1 < rows.starts.size()) {
+        const qsizetype end = paragraph.start + rows.starts[index + 1];
+        return {start, end, end};
+    }
+    return {start, paragraph.end, paragraph.next};
+}
+
+ShownText::Paragraph RowLayouts::paragraphAt(qsizetype position) const
+{
+    if (m_recentRevision != revision()) {
+        m_recentRevision = revision();
+        m_recent.clear();
+    }
+    for (const ShownText::Paragraph &paragraph : m_recent) {
+        if (paragraph.start <= position && (position < paragraph.next || paragraph.next < 0))
+            return paragraph;
+    }
+    const ShownText::Paragraph paragraph = m_text.paragraphAt(position);
+    if (m_recent.size() == kRecent)
+        m_recent.removeFirst();
+    m_recent.append(paragraph);
+    return paragraph;
+}
+
+Row RowLayouts::rowAt(qsizetype position) const
+{
+    const ShownText::Paragraph paragraph = paragraphAt(position);
+    const Wrapped &rows = wrapped(paragraph);
+    const qsizetype offset
+        = std::clamp<qsizetype>(position, paragraph.start, paragraph.end) - paragraph.start;
+    const auto after = std::upper_bound(rows.starts.begin(), rows.starts.end(), offset);
+    return rowOf(paragraph, rows, qsizetype(after - rows.starts.begin()) - 1);
+}
+
+std::optional<Row> RowLayouts::rowBefore(const Row &row) const
+{
+    const ShownText::Paragraph paragraph = paragraphAt(row.start);
+    const Wrapped &rows = wrapped(paragraph);
+    const auto at = std::lower_bound(rows.starts.begin(), rows.starts.end(),
+                                     int(row.start - paragraph.start));
+    if (at != rows.starts.begin())
+        return rowOf(paragraph, rows, qsizetype(at - rows.starts.begin()) - 1);
+    if (paragraph.start == 0)
+        return {};
+    // Before its start is the end of the paragraph before, or the line break after that end.
+    const std::optional<ShownText::Paragraph> before = paragraphAt(paragraph.start - 1);
+    const Wrapped &beforeRows = wrapped(*before);
+    return rowOf(*before, beforeRows, beforeRows.starts.size() - 1);
+}
+
+Row RowLayouts::lastRow() const
+{
+    const ShownText::Paragraph paragraph = paragraphAt(m_text.size());
+    const Wrapped &rows = wrapped(paragraph);
+    return rowOf(paragraph, rows, rows.starts.size() - 1);
+}
+
+RowLayouts::Drawing RowLayouts::drawingOf(const Row &row) const
+{
+    const ShownText::Paragraph paragraph = paragraphAt(row.start);
+    const Wrapped &rows = wrapped(paragraph);
+    if (rows.whole) {
+        const auto at = std::lower_bound(rows.starts.begin(), rows.starts.end(),
+                                         int(row.start - paragraph.start));
+        return {rows.whole.get(), int(at - rows.starts.begin()), paragraph.start};
+    }
+    Drawn *kept = m_drawn.object(row.start);
+    if (kept && kept->end == row.end)
+        return {&kept->layout, 0, row.start};
+    auto *drawn = new Drawn {row.end, QTextLayout(m_text.shown(row.start, row.end), m_font)};
+    // A row is shaped once: without its glyphs kept, each repaint would shape it again.
+    drawn->layout.setCacheEnabled(true);
+    QTextOption option = this->option();
+    option.setWrapMode(QTextOption::NoWrap);
+    drawn->layout.setTextOption(option);
+    drawn->layout.beginLayout();
+    QTextLine line = drawn->layout.createLine();
+    line.setLineWidth(m_width);
+    line.setPosition(QPointF(0, 0));
+    drawn->layout.endLayout();
+    const QTextLayout *result = &drawn->layout;
+    m_drawn.insert(row.start, drawn, 1 + int((row.end - row.start) / kCostChars));
+    return {result, 0, row.start};
+}
+
+qsizetype RowLayouts::positionAt(const Row &row, qreal x) const
+{
+    const Drawing drawing = drawingOf(row);
+    const QTextLine line = drawing.layout->lineAt(drawing.line);
+    qsizetype position = drawing.base + line.xToCursor(x);
+    // The break itself belongs to the next row; a plain text view stays before it, and before
+    // the blank a row breaks after.
+    if (position >= row.end && row.next == row.end && row.end > row.start) {
+        position = m_text.characterBefore(row.end);
+    }
+    return position;
+}
+
+qreal RowLayouts::xOf(const Row &row, qsizetype position) const
+{
+    const Drawing drawing = drawingOf(row);
+    const int column = int(std::clamp<qsizetype>(position, row.start, row.end) - drawing.base);
+    return drawing.layout->lineAt(drawing.line).cursorToX(column);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "shown_text.h"
+#include "viewport.h"
+
+#include <QCache>
+#include <QFont>
+#include <QList>
+#include <QTextLayout>
+
+#include <memory>
+
+// The shown text wrapped into rows at a font, a resolution and a width, as a plain text view
+// wraps a paragraph: at word boundaries, within a word only where it is longer than the row.
+// Kept for the paragraphs and rows looked at lately, by where they start. A short paragraph, as
+// nearly every line of a device is, is one layout whose lines are its rows; a long one is wrapped
+// in parts of a few thousand characters, each from the start of a row, and only the last row is
+// laid out again as it grows, so that it costs what its rows looked at do.
+class RowLayouts : public RowSource
+{
+public:
+    // Room between the frame and the text, as a plain text view leaves it.
+    static constexpr int kMargin = 4;
+
+    explicit RowLayouts(const ShownText &text)
+        : m_text(text)
+    { }
+
+    // `font` must be resolved for the device the rows are drawn on, whose resolution is `dpi`;
+    // another font, resolution or width lays every row out anew.
+    void setFormat(const QFont &font, int dpi, int width);
+    const QFont &font() const { return m_font; }
+    int rowHeight() const { return m_rowHeight; }
+    // The log was emptied.
+    void clear();
+
+    Row rowAt(qsizetype position) const override;
+    std::optional<Row> rowBefore(const Row &row) const override;
+    Row lastRow() const override;
+    std::pair<qsizetype, int> revision() const override { return {m_text.size(), m_layouts}; }
+
+    // What a row is drawn from: a line of a layout whose text starts at `base`. A short paragraph
+    // is one layout, shaped once, whose lines are its rows; a long one a layout a row.
+    struct Drawing
+    {
+        const QTextLayout *layout = nullptr;
+        int line = 0;
+        qsizetype base = 0;
+    };
+    Drawing drawingOf(const Row &row) const;
+    // The position nearest to `x` in the row; never past the break of a row that a later one goes
+    // on from, so that a click right of a wrapped row stays on it.
+    qsizetype positionAt(const Row &row, qreal x) const;
+    qreal xOf(const Row &row, qsizetype position) const;
+
+private:
+    struct Wrapped
+    {
+        qsizetype end = 0;
+        // Where each row starts, from the paragraph's start.
+        QList<int> starts;
+        // A short paragraph laid out whole, its lines the rows.
+        std::unique_ptr<QTextLayout> whole;
+    };
+    struct Drawn
+    {
+        qsizetype end = 0;
+        QTextLayout layout;
+    };
+
+    // The shown text's paragraph, remembered for the few looked at last: a refresh and its
+    // repaint look at the rows on screen several times over.
+    ShownText::Paragraph paragraphAt(qsizetype position) const;
+    const Wrapped &wrapped(const ShownText::Paragraph &paragraph) const;
+    // Lays a short paragraph out whole.
+    void wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows) const;
+    // Wraps from the last row start kept on to the paragraph's end.
+    void wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) const;
+    Row rowOf(const ShownText::Paragraph &paragraph, const Wrapped &rows, qsizetype index) const;
+    QTextOption option() const;
+
+    const ShownText &m_text;
+    QFont m_font;
+    int m_dpi = 0;
+    int m_width = 1;
+    int m_rowHeight = 1;
+    // How many times every row was laid out anew.
+    int m_layouts = 0;
+    // Enough for the rows on screen and the paragraphs around them a few times over.
+    mutable QCache<qsizetype, Wrapped> m_wrapped {4096};
+    mutable QCache<qsizetype, Drawn> m_drawn {1024};
+    static constexpr qsizetype kRecent = 32;
+    mutable QList<ShownText::Paragraph> m_recent;
+    mutable std::pair<qsizetype, int> m_recentRevision {-1, 0};
+};

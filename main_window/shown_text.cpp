@@ -1,0 +1,127 @@
+#include "shown_text.h"
+
+namespace {
+
+// The C0 controls but TAB, which would vanish or break the line, as the pictures of U+2400; the
+// text keeps its length, so a position in it is one in the log.
+void showControls(QString &text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
+            c = QChar(char16_t(0x2400 + c.unicode()));
+    }
+}
+
+} // namespace
+
+ShownText::Paragraph ShownText::paragraphOfPieces(qsizetype first, qsizetype last) const
+{
+    const qsizetype end = m_log.lineEnd(last);
+    const qsizetype next = last + 1 < m_log.lineCount() ? m_log.lineStart(last + 1) : -1;
+    return {m_log.lineStart(first), end, next};
+}
+
+ShownText::Paragraph ShownText::paragraphAt(qsizetype position) const
+{
+    const qsizetype piece = m_log.lineAt(position);
+    // A paragraph starts on the grid of pieces or where a line does, so that where it starts
+    // does not depend on how much of its line has arrived.
+    qsizetype first = piece;
+    while (first % kPiecesPerParagraph != 0 && m_log.isCut(first - 1))
+        --first;
+    qsizetype last = piece;
+    while ((last + 1) % kPiecesPerParagraph != 0 && m_log.isCut(last))
+        ++last;
+    return paragraphOfPieces(first, last);
+}
+
+std::optional<ShownText::Paragraph> ShownText::paragraphBefore(const Paragraph &paragraph) const
+{
+    if (paragraph.start == 0)
+        return {};
+    return paragraphAt(m_log.lineStart(m_log.lineAt(paragraph.start) - 1));
+}
+
+QString ShownText::shown(qsizetype from, qsizetype to) const
+{
+    QString text = m_log.mid(from, to);
+    showControls(text);
+    // Within a paragraph a CR or LF cannot occur; they are line breaks.
+    return text;
+}
+
+QString ShownText::copied(qsizetype from, qsizetype to) const
+{
+    QString text;
+    if (from >= to)
+        return text;
+    const qsizetype last = m_log.lineAt(to);
+    for (qsizetype line = m_log.lineAt(from); line <= last; ++line) {
+        const qsizetype start = std::max(from, m_log.lineStart(line));
+        const qsizetype end = std::min(to, m_log.lineEnd(line));
+        if (end > start)
+            text += m_log.mid(start, end);
+        if (line < last && !m_log.isCut(line))
+            text += u'\n';
+    }
+    showControls(text);
+    // Copying from a plain text view has always given these as a space and a line break.
+    text.replace(QChar::Nbsp, u' ').replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+bool ShownText::isPairAt(qsizetype position) const
+{
+    return position >= 0 && position + 1 < m_log.size() && m_log.at(position).isHighSurrogate()
+        && m_log.at(position + 1).isLowSurrogate();
+}
+
+qsizetype ShownText::characterBefore(qsizetype position) const
+{
+    const Paragraph paragraph = paragraphAt(position);
+    if (position > paragraph.start)
+        return position - (isPairAt(position - 2) ? 2 : 1);
+    const std::optional<Paragraph> before = paragraphBefore(paragraph);
+    if (!before)
+        return position;
+    // Where a long line goes on, the step back is a character of the line.
+    if (before->end == position)
+        return position - (isPairAt(position - 2) ? 2 : 1);
+    return before->end;
+}
+
+qsizetype ShownText::characterAfter(qsizetype position) const
+{
+    const Paragraph paragraph = paragraphAt(position);
+    if (position < paragraph.end)
+        return position + (isPairAt(position) ? 2 : 1);
+    return paragraph.next < 0 ? position : paragraph.next;
+}
+
+std::pair<qsizetype, qsizetype> ShownText::wordAround(qsizetype position) const
+{
+    const Paragraph paragraph = paragraphAt(position);
+    const auto inWord = [&](qsizetype at) {
+        const QChar c = m_log.at(at);
+        return c.isLetterOrNumber() || c == u'_';
+    };
+    qsizetype from = position;
+    qsizetype to = position;
+    while (from > paragraph.start && inWord(from - 1))
+        --from;
+    while (to < paragraph.end && inWord(to))
+        ++to;
+    return {from, to};
+}
+
+std::pair<qsizetype, qsizetype> ShownText::lineAround(qsizetype position) const
+{
+    qsizetype first = m_log.lineAt(position);
+    while (first > 0 && m_log.isCut(first - 1))
+        --first;
+    qsizetype last = m_log.lineAt(position);
+    while (m_log.isCut(last))
+        ++last;
+    const qsizetype to = last + 1 < m_log.lineCount() ? m_log.lineStart(last + 1) : m_log.size();
+    return {m_log.lineStart(first), to};
+}

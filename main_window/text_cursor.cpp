@@ -1,0 +1,87 @@
+#include "text_cursor.h"
+
+#include <algorithm>
+
+void TextCursor::moveTo(qsizetype position, bool keepAnchor)
+{
+    m_position = std::clamp<qsizetype>(position, 0, m_text.size());
+    if (!keepAnchor)
+        m_anchor = m_position;
+    m_x.reset();
+}
+
+void TextCursor::select(qsizetype anchor, qsizetype position)
+{
+    m_anchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
+    moveTo(position, true);
+}
+
+void TextCursor::reset()
+{
+    m_anchor = m_position = 0;
+    m_x.reset();
+}
+
+std::optional<qsizetype> TextCursor::verticalStep(bool down)
+{
+    const Row row = m_rows.rowAt(m_position);
+    if (!m_x)
+        m_x = m_rows.xOf(row, m_position);
+    const std::optional<Row> other = down ? m_rows.rowAfter(row) : m_rows.rowBefore(row);
+    if (!other)
+        return {};
+    return m_rows.positionAt(*other, *m_x);
+}
+
+bool TextCursor::stepRow(bool down, bool keepAnchor)
+{
+    const std::optional<qsizetype> to = verticalStep(down);
+    if (!to)
+        return false;
+    const std::optional<qreal> kept = m_x;
+    moveTo(*to, keepAnchor);
+    m_x = kept;
+    return true;
+}
+
+bool TextCursor::move(Move move, bool keepAnchor)
+{
+    const qsizetype was = m_position;
+    const qsizetype wasAnchor = m_anchor;
+    const Row row = m_rows.rowAt(m_position);
+    switch (move) {
+    case Move::Left:
+        moveTo(m_text.characterBefore(m_position), keepAnchor);
+        break;
+    case Move::Right:
+        moveTo(m_text.characterAfter(m_position), keepAnchor);
+        break;
+    case Move::Up:
+    case Move::Down: {
+        const std::optional<qreal> x = m_x;
+        const std::optional<qsizetype> to = verticalStep(move == Move::Down);
+        const std::optional<qreal> kept = m_x;
+        // Past the first or the last row, to that end of the log, as a plain text view goes.
+        moveTo(to.value_or(move == Move::Down ? m_text.size() : 0), keepAnchor);
+        m_x = to ? kept : x;
+        break;
+    }
+    case Move::RowStart:
+        moveTo(row.start, keepAnchor);
+        break;
+    case Move::RowEnd:
+        // A row that breaks after a blank ends before it, as in a plain text view.
+        moveTo(row.next == row.end && row.end > row.start && m_text.log().at(row.end - 1).isSpace()
+                   ? row.end - 1
+                   : row.end,
+               keepAnchor);
+        break;
+    case Move::LogStart:
+        moveTo(0, keepAnchor);
+        break;
+    case Move::LogEnd:
+        moveTo(m_text.size(), keepAnchor);
+        break;
+    }
+    return m_position != was || m_anchor != wasAnchor;
+}

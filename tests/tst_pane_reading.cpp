@@ -1,0 +1,300 @@
+#include "traffic_pane.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A line without a break whose text says where each of its characters is: "00000:00006:…".
+QString markedLine(int length)
+{
+    QString line;
+    while (line.size() < length)
+        line += u"%1:"_s.arg(line.size(), 5, 10, QChar(u'0'));
+    line.truncate(length);
+    return line;
+}
+
+QString words(int count)
+{
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << u"word%1"_s.arg(i, 2, 10, QChar(u'0'));
+    return words.join(u' ');
+}
+
+QString shortLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << u"(10:15:%1) STATUS RING:ON"_s.arg(i % 60, 2, 10, QChar(u'0'));
+    return lines.join(u'\n');
+}
+
+// A read-only plain text view, as a reader reads a log in one: the reference. Its font leaves out
+// shaping, as the pane's does for speed, so that the glyphs are the same and what differs is where
+// they go.
+struct Reference
+{
+    explicit Reference(const QString &text, QSize size, QFont font)
+    {
+        edit.setReadOnly(true);
+        edit.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+        edit.setFont(font);
+        edit.setPlainText(text);
+        edit.resize(size);
+    }
+    QPlainTextEdit edit;
+};
+
+// Where a view's top row starts: the position at its top left.
+qsizetype topOf(QPlainTextEdit &edit)
+{
+    return edit.cursorForPosition(QPoint(0, 1)).position();
+}
+
+struct State
+{
+    qsizetype anchor;
+    qsizetype position;
+    qsizetype top;
+    bool operator==(const State &) const = default;
+};
+
+char *toString(const State &state)
+{
+    return qstrdup(qPrintable(
+        u"anchor %1 caret %2 top %3"_s.arg(state.anchor).arg(state.position).arg(state.top)));
+}
+
+// One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), turns of the wheel
+// ("wheel+2" two notches down, "wheel-1" one up), or clicks on the scroll bar's arrows and trough
+// ("arrow+1" the down arrow once, "trough-2" above the handle twice).
+void act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
+{
+    for (const auto &[name, down, up] :
+         {std::tuple(u"arrow"_s, QAbstractSlider::SliderSingleStepAdd,
+                     QAbstractSlider::SliderSingleStepSub),
+          std::tuple(u"trough"_s, QAbstractSlider::SliderPageStepAdd,
+                     QAbstractSlider::SliderPageStepSub)}) {
+        if (action.startsWith(name)) {
+            const int clicks = action.mid(name.size()).toInt();
+            for (int i = 0; i < std::abs(clicks); ++i)
+                bar->triggerAction(clicks > 0 ? down : up);
+            return;
+        }
+    }
+    if (action.startsWith(u"wheel"_s)) {
+        // A notch an event, as a wheel turns.
+        const int notches = action.mid(5).toInt();
+        const QPoint at(wheel->width() / 2, wheel->height() / 2);
+        for (int i = 0; i < std::abs(notches); ++i) {
+            QWheelEvent event(at, wheel->mapToGlobal(at), {}, QPoint(0, notches > 0 ? -120 : 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(wheel, &event);
+        }
+        return;
+    }
+    Qt::KeyboardModifiers modifiers;
+    QString key = action;
+    for (;;) {
+        if (key.startsWith(u"S+"_s))
+            modifiers |= Qt::ShiftModifier;
+        else if (key.startsWith(u"C+"_s))
+            modifiers |= Qt::ControlModifier;
+        else
+            break;
+        key = key.mid(2);
+    }
+    static const QHash<QString, Qt::Key> names {
+        {u"Up"_s, Qt::Key_Up},       {u"Down"_s, Qt::Key_Down},     {u"Left"_s, Qt::Key_Left},
+        {u"Right"_s, Qt::Key_Right}, {u"Home"_s, Qt::Key_Home},     {u"End"_s, Qt::Key_End},
+        {u"PgUp"_s, Qt::Key_PageUp}, {u"PgDn"_s, Qt::Key_PageDown},
+    };
+    QVERIFY2(names.contains(key), qPrintable(action));
+    QTest::keyClick(keys, names[key], modifiers);
+}
+
+} // namespace
+
+class TestPaneReading : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void likeAPlainTextView_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("caret");
+        QTest::addColumn<QStringList>("actions");
+
+        const QString longLine = shortLines(2) + u'\n' + markedLine(5000) + u'\n' + shortLines(2);
+        const QString wordLine = shortLines(1) + u'\n' + words(400) + u'\n' + shortLines(2);
+        const QString lines = shortLines(60);
+        const QStringList down = (u"Down "_s).repeated(30).split(u' ', Qt::SkipEmptyParts);
+
+        QTest::newRow("rows down a long line") << longLine << qsizetype(0) << down;
+        QTest::newRow("rows selected down a long line")
+            << longLine << qsizetype(3)
+            << (u"S+Down "_s).repeated(30).split(u' ', Qt::SkipEmptyParts);
+        QTest::newRow("rows down words") << wordLine << qsizetype(5) << down;
+        QTest::newRow("pages down and up a long line")
+            << longLine << qsizetype(0)
+            << QStringList {u"S+PgDn"_s, u"S+PgDn"_s, u"PgDn"_s, u"PgDn"_s, u"S+PgUp"_s,
+                            u"PgUp"_s,   u"PgDn"_s,   u"PgDn"_s, u"PgDn"_s, u"PgDn"_s};
+        QTest::newRow("pages of lines")
+            << lines << qsizetype(2)
+            << QStringList {u"PgDn"_s, u"PgDn"_s, u"S+PgDn"_s, u"PgUp"_s, u"S+PgUp"_s, u"PgDn"_s,
+                            u"PgDn"_s, u"PgDn"_s, u"PgDn"_s,   u"PgDn"_s, u"PgUp"_s};
+        QTest::newRow("row ends in a long line")
+            << longLine << qsizetype(0)
+            << QStringList {u"Down"_s,  u"Down"_s, u"Down"_s,  u"End"_s,  u"S+Home"_s, u"Down"_s,
+                            u"S+End"_s, u"End"_s,  u"Right"_s, u"Home"_s, u"Left"_s};
+        QTest::newRow("row ends in words")
+            << wordLine << qsizetype(0)
+            << QStringList {u"Down"_s, u"Down"_s,  u"End"_s,  u"S+Home"_s, u"Down"_s, u"S+End"_s,
+                            u"End"_s,  u"Right"_s, u"Left"_s, u"Home"_s,   u"Up"_s,   u"End"_s};
+        QTest::newRow("the log's ends")
+            << longLine << qsizetype(100)
+            << QStringList {u"C+End"_s, u"S+C+Home"_s, u"C+Home"_s, u"Up"_s,
+                            u"C+End"_s, u"Down"_s,     u"S+Up"_s};
+        QTest::newRow("the wheel")
+            << longLine << qsizetype(0)
+            << QStringList {u"wheel+1"_s,  u"wheel+1"_s, u"wheel+3"_s, u"wheel-1"_s,
+                            u"wheel+40"_s, u"wheel-2"_s, u"wheel-60"_s};
+        QTest::newRow("the scroll bar's arrows and trough")
+            << longLine << qsizetype(0)
+            << QStringList {u"arrow+1"_s,   u"arrow+5"_s,  u"trough+1"_s,  u"arrow-2"_s,
+                            u"trough+3"_s,  u"trough-1"_s, u"arrow+150"_s, u"arrow-3"_s,
+                            u"trough-20"_s, u"trough+40"_s};
+        QTest::newRow("the scroll bar over lines")
+            << lines << qsizetype(0)
+            << QStringList {u"arrow+1"_s,  u"trough+1"_s, u"trough+1"_s, u"arrow-1"_s,
+                            u"trough+9"_s, u"trough-2"_s, u"arrow-100"_s};
+    }
+
+    // The same actions on the pane and on a read-only plain text view of the same size and font,
+    // given the same text: after each, the same selection and the same top row.
+    void likeAPlainTextView()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, caret);
+        QFETCH(QStringList, actions);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        const QSize size(300, 160);
+        pane.resize(size);
+        log.append(text);
+        Reference reference(text, size, pane.font());
+        pane.show();
+        reference.edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&reference.edit));
+        QTRY_VERIFY(!pane.refreshPending());
+        QCOMPARE(pane.viewport()->width(), reference.edit.viewport()->width());
+        pane.setFocus();
+        reference.edit.setFocus();
+
+        pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        reference.edit.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        pane.setSelection(caret, caret);
+        QTextCursor cursor(reference.edit.document());
+        cursor.setPosition(int(caret));
+        reference.edit.setTextCursor(cursor);
+
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            act(&pane, pane.viewport(), pane.verticalScrollBar(), actions[i]);
+            act(&reference.edit, reference.edit.viewport(), reference.edit.verticalScrollBar(),
+                actions[i]);
+            const QTextCursor ref = reference.edit.textCursor();
+            const State expected {ref.anchor(), ref.position(), topOf(reference.edit)};
+            const State got {pane.selectionStart() == pane.caretPosition() ? pane.selectionEnd()
+                                                                           : pane.selectionStart(),
+                             pane.caretPosition(), pane.positionAt(QPoint(0, 1))};
+            if (got != expected)
+                qWarning() << "after" << actions.first(i + 1);
+            QCOMPARE(got, expected);
+        }
+    }
+
+    void tripleClickLikeAPlainTextView_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("a triple click on a short line") << QPoint(40, 30);
+        QTest::newRow("a triple click on a wrapped line") << QPoint(60, 60);
+        QTest::newRow("a triple click on the last line") << QPoint(60, 150);
+        QTest::newRow("a triple click below the text") << QPoint(60, 155);
+    }
+
+    // A triple click selects what it does in a plain text view: the line with its line break.
+    void tripleClickLikeAPlainTextView()
+    {
+        QFETCH(QPoint, at);
+
+        const QString text = shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(1);
+        TrafficLog log;
+        TrafficPane pane(log);
+        const QSize size(300, 180);
+        pane.resize(size);
+        log.append(text);
+        Reference reference(text, size, pane.font());
+        pane.show();
+        reference.edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&reference.edit));
+        QTRY_VERIFY(!pane.refreshPending());
+        for (QWidget *view : {pane.viewport(), reference.edit.viewport()}) {
+            QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        }
+        const QTextCursor ref = reference.edit.textCursor();
+        QCOMPARE(pane.selectionStart(), ref.selectionStart());
+        QCOMPARE(pane.selectionEnd(), ref.selectionEnd());
+        QCOMPARE(pane.caretPosition(), ref.position());
+    }
+
+    void looksLikeAPlainTextView_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("lines, at the top") << shortLines(40) << false;
+        QTest::newRow("lines, at the end") << shortLines(40) << true;
+        QTest::newRow("a long line, at the top") << shortLines(1) + u'\n' + words(300) << false;
+        QTest::newRow("a few lines") << shortLines(3) << false;
+    }
+
+    // The same text drawn the same: the margin around it, the rows' places, the end.
+    void looksLikeAPlainTextView()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, atTheEnd);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        const QSize size(300, 160);
+        pane.resize(size);
+        log.append(text);
+        Reference reference(text, size, pane.font());
+        pane.show();
+        reference.edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&reference.edit));
+        QTRY_VERIFY(!pane.refreshPending());
+        const QAbstractSlider::SliderAction end
+            = atTheEnd ? QAbstractSlider::SliderToMaximum : QAbstractSlider::SliderToMinimum;
+        pane.verticalScrollBar()->triggerAction(end);
+        reference.edit.verticalScrollBar()->triggerAction(end);
+        QTRY_VERIFY(!pane.refreshPending());
+        QCOMPARE(pane.viewport()->grab().toImage(), reference.edit.viewport()->grab().toImage());
+    }
+};
+
+QTEST_MAIN(TestPaneReading)
+#include "tst_pane_reading.moc"

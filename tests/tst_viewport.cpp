@@ -1,0 +1,226 @@
+#include "viewport.h"
+
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+// Lines of given lengths, each followed by a line break and wrapped every `width` characters: the
+// arithmetic of rows without any font.
+class FixedRows : public RowSource
+{
+public:
+    FixedRows(std::vector<qsizetype> lengths, qsizetype width)
+        : m_lengths(std::move(lengths))
+        , m_width(width)
+    { }
+
+    void append(qsizetype length)
+    {
+        m_lengths.push_back(length);
+        ++m_changes;
+    }
+    void grow(qsizetype more)
+    {
+        m_lengths.back() += more;
+        ++m_changes;
+    }
+
+    qsizetype lineStart(size_t line) const
+    {
+        qsizetype start = 0;
+        for (size_t i = 0; i < line; ++i)
+            start += m_lengths[i] + 1;
+        return start;
+    }
+
+    Row rowAt(qsizetype position) const override
+    {
+        size_t line = 0;
+        while (line + 1 < m_lengths.size() && lineStart(line + 1) <= position)
+            ++line;
+        const qsizetype start = lineStart(line);
+        const qsizetype column = std::min(position - start, m_lengths[line]);
+        const qsizetype rowStart = start
+            + std::min(column / m_width * m_width,
+                       std::max<qsizetype>(0, m_lengths[line] - 1) / m_width * m_width);
+        const qsizetype end = std::min(rowStart + m_width, start + m_lengths[line]);
+        if (end < start + m_lengths[line])
+            return {rowStart, end, end};
+        return {rowStart, end, line + 1 < m_lengths.size() ? end + 1 : -1};
+    }
+
+    std::optional<Row> rowBefore(const Row &row) const override
+    {
+        if (row.start == 0)
+            return {};
+        return rowAt(row.start - 1);
+    }
+
+    Row lastRow() const override { return rowAt(lineStart(m_lengths.size())); }
+    std::pair<qsizetype, int> revision() const override { return {0, m_changes}; }
+
+private:
+    int m_changes = 0;
+    std::vector<qsizetype> m_lengths;
+    qsizetype m_width;
+};
+
+// A view 100 pixels high, rows 10 high, a margin of 4: nine rows fit above the bottom margin.
+constexpr int kHeight = 100;
+constexpr int kRow = 10;
+constexpr int kMargin = 4;
+
+} // namespace
+
+class TestViewport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theFirstRowSitsAMarginDown()
+    {
+        FixedRows rows({5, 25, 3}, 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        const Viewport::Origin origin = view.origin();
+        QCOMPARE(origin.row, (Row {0, 5, 6}));
+        QCOMPARE(origin.y, kMargin);
+        QStringList tops;
+        for (auto it = view.rows(); it; it.next())
+            tops << QString::number(it.row().start) + u'@' + QString::number(it.y());
+        QCOMPARE(tops.join(u' '), QStringLiteral("0@4 6@14 16@24 26@34 32@44"));
+    }
+
+    // At the end the rows that fit above the bottom margin and a pixel show, from y 0.
+    void theEndLeavesTheMargin()
+    {
+        FixedRows rows(std::vector<qsizetype>(30, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        QVERIFY(view.atEnd());
+        QCOMPARE(view.origin().row.start, rows.lineStart(21));
+        QCOMPARE(view.origin().y, 0);
+        int last = 0;
+        for (auto it = view.rows(); it; it.next())
+            last = it.y();
+        QCOMPARE(last, 8 * kRow);
+        QVERIFY(last + kRow <= kHeight - kMargin - 1);
+    }
+
+    void scrollingByRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qsizetype>("top");
+        QTest::addColumn<bool>("atEnd");
+        // A line of 95 characters, ten rows from 6 on, after a short one and before six more: the
+        // end's top is the long line's ninth row, at 76. Each case starts a row up from there.
+        QTest::newRow("where it was") << 0 << qsizetype(66) << false;
+        QTest::newRow("within the long line") << -4 << qsizetype(26) << false;
+        QTest::newRow("to the top and no further") << -40 << qsizetype(0) << false;
+        QTest::newRow("down past the end") << 4 << qsizetype(76) << true;
+    }
+
+    // Scrolling steps over the rows of a wrapped line one by one, and stops at either end.
+    void scrollingByRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(qsizetype, top);
+        QFETCH(bool, atEnd);
+
+        FixedRows source({5, 95, 4, 4, 4, 4, 4, 4}, 10);
+        Viewport view(source);
+        view.setGeometry(kHeight, kRow, kMargin);
+        QCOMPARE(view.origin().row.start, qsizetype(76));
+        view.scrollBy(-1);
+        QVERIFY(!view.atEnd());
+        view.scrollBy(rows);
+        QCOMPARE(view.origin().row.start, top);
+        QCOMPARE(view.atEnd(), atEnd);
+    }
+
+    void ensureVisible()
+    {
+        FixedRows rows(std::vector<qsizetype>(40, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        view.setTop(rows.lineStart(10));
+        QVERIFY(!view.atEnd());
+        // Above: to the top.
+        view.ensureVisible(rows.lineStart(5) + 2);
+        QCOMPARE(view.origin().row.start, rows.lineStart(5));
+        // On screen: no move.
+        view.ensureVisible(rows.lineStart(14));
+        QCOMPARE(view.origin().row.start, rows.lineStart(5));
+        // Below: the last row wholly on screen.
+        view.ensureVisible(rows.lineStart(20));
+        QCOMPARE(view.yOf(rows.lineStart(20)), 9 * kRow);
+        QCOMPARE(view.origin().row.start, rows.lineStart(11));
+    }
+
+    // A page down starts at the first row not wholly on screen; a page up goes up a screen's
+    // height; none on the last or the first page.
+    void pages()
+    {
+        FixedRows rows(std::vector<qsizetype>(40, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        view.setTop(0);
+        // From the margin, rows 0 to 8 are whole, row 9 at 94 is not.
+        QCOMPARE(view.pageDownTop(), rows.lineStart(9));
+        QCOMPARE(view.pageUpTop(), std::nullopt);
+        view.setTop(rows.lineStart(9));
+        QCOMPARE(view.pageDownTop(), rows.lineStart(19));
+        QCOMPARE(view.pageUpTop(), rows.lineStart(0));
+        view.setTop(rows.lineStart(25));
+        QCOMPARE(view.pageUpTop(), rows.lineStart(15));
+        view.toEnd();
+        QCOMPARE(view.pageDownTop(), std::nullopt);
+    }
+
+    // Following the end, a refresh moves the picture up by the rows that arrived and draws from
+    // the last row pictured down, that row having grown.
+    void aRefreshMovesThePicture()
+    {
+        FixedRows rows(std::vector<qsizetype>(20, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        const Viewport::Picture picture = view.picture();
+        QCOMPARE(picture.y, 8 * kRow);
+        // The last line grows into a second row, and another line follows.
+        rows.grow(15);
+        rows.append(3);
+        const Viewport::Step step = view.stepFrom(picture);
+        QVERIFY(!step.whole);
+        QCOMPARE(step.dy, -2 * kRow);
+        QCOMPARE(step.from, 6 * kRow);
+
+        // Held, the view stays; what it pictured is then scrolled past by a page of arrivals.
+        view.holdAt(view.origin().row.start);
+        const qsizetype top = view.origin().row.start;
+        for (int i = 0; i < 12; ++i)
+            rows.append(4);
+        QCOMPARE(view.origin().row.start, top);
+        view.toEnd();
+        QVERIFY(view.stepFrom(picture).whole);
+    }
+
+    // Nothing pictured yet, or a log that fits: the view is drawn whole or from its first row.
+    void aSmallLogIsDrawnFromTheMargin()
+    {
+        FixedRows rows({4}, 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        QVERIFY(view.stepFrom({}).whole);
+        const Viewport::Picture picture = view.picture();
+        QCOMPARE(picture.y, kMargin);
+        rows.append(4);
+        const Viewport::Step step = view.stepFrom(picture);
+        QCOMPARE(step.dy, 0);
+        QCOMPARE(step.from, kMargin);
+    }
+};
+
+QTEST_MAIN(TestViewport)
+#include "tst_viewport.moc"
