@@ -53,6 +53,30 @@ struct Reference
     QPlainTextEdit edit;
 };
 
+// The pane and the reference, of one size, showing the same text, on screen and up to date.
+struct SideBySide
+{
+    SideBySide(const QString &text, QSize size)
+        : reference(text, size, pane.font())
+    {
+        pane.resize(size);
+        log.append(text);
+        pane.show();
+        reference.edit.show();
+    }
+
+    // Whether both came on screen and the pane drew what it holds.
+    bool shown()
+    {
+        return QTest::qWaitForWindowExposed(&pane) && QTest::qWaitForWindowExposed(&reference.edit)
+            && QTest::qWaitFor([this] { return !pane.refreshPending(); });
+    }
+
+    TrafficLog log;
+    TrafficPane pane {log};
+    Reference reference;
+};
+
 // Where a view's top row starts: the position at its top left.
 qsizetype topOf(QPlainTextEdit &edit)
 {
@@ -187,34 +211,27 @@ private Q_SLOTS:
         QFETCH(qsizetype, caret);
         QFETCH(QStringList, actions);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        const QSize size(300, 160);
-        pane.resize(size);
-        log.append(text);
-        Reference reference(text, size, pane.font());
-        pane.show();
-        reference.edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(QTest::qWaitForWindowExposed(&reference.edit));
-        QTRY_VERIFY(!pane.refreshPending());
-        QCOMPARE(pane.viewport()->width(), reference.edit.viewport()->width());
+        SideBySide views(text, QSize(300, 160));
+        QVERIFY(views.shown());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference.edit;
+        QCOMPARE(pane.viewport()->width(), referenceEdit.viewport()->width());
         pane.setFocus();
-        reference.edit.setFocus();
+        referenceEdit.setFocus();
 
         pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-        reference.edit.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        referenceEdit.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         pane.setSelection(caret, caret);
-        QTextCursor cursor(reference.edit.document());
+        QTextCursor cursor(referenceEdit.document());
         cursor.setPosition(int(caret));
-        reference.edit.setTextCursor(cursor);
+        referenceEdit.setTextCursor(cursor);
 
         for (qsizetype i = 0; i < actions.size(); ++i) {
             act(&pane, pane.viewport(), pane.verticalScrollBar(), actions[i]);
-            act(&reference.edit, reference.edit.viewport(), reference.edit.verticalScrollBar(),
+            act(&referenceEdit, referenceEdit.viewport(), referenceEdit.verticalScrollBar(),
                 actions[i]);
-            const QTextCursor ref = reference.edit.textCursor();
-            const State expected {ref.anchor(), ref.position(), topOf(reference.edit)};
+            const QTextCursor ref = referenceEdit.textCursor();
+            const State expected {ref.anchor(), ref.position(), topOf(referenceEdit)};
             const State got {pane.selectionStart() == pane.caretPosition() ? pane.selectionEnd()
                                                                            : pane.selectionStart(),
                              pane.caretPosition(), pane.positionAt(QPoint(0, 1))};
@@ -239,22 +256,15 @@ private Q_SLOTS:
         QFETCH(QPoint, at);
 
         const QString text = shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(1);
-        TrafficLog log;
-        TrafficPane pane(log);
-        const QSize size(300, 180);
-        pane.resize(size);
-        log.append(text);
-        Reference reference(text, size, pane.font());
-        pane.show();
-        reference.edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(QTest::qWaitForWindowExposed(&reference.edit));
-        QTRY_VERIFY(!pane.refreshPending());
-        for (QWidget *view : {pane.viewport(), reference.edit.viewport()}) {
+        SideBySide views(text, QSize(300, 180));
+        QVERIFY(views.shown());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference.edit;
+        for (QWidget *view : {pane.viewport(), referenceEdit.viewport()}) {
             QTest::mouseDClick(view, Qt::LeftButton, {}, at);
             QTest::mouseClick(view, Qt::LeftButton, {}, at);
         }
-        const QTextCursor ref = reference.edit.textCursor();
+        const QTextCursor ref = referenceEdit.textCursor();
         QCOMPARE(pane.selectionStart(), ref.selectionStart());
         QCOMPARE(pane.selectionEnd(), ref.selectionEnd());
         QCOMPARE(pane.caretPosition(), ref.position());
@@ -276,23 +286,16 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, atTheEnd);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        const QSize size(300, 160);
-        pane.resize(size);
-        log.append(text);
-        Reference reference(text, size, pane.font());
-        pane.show();
-        reference.edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(QTest::qWaitForWindowExposed(&reference.edit));
-        QTRY_VERIFY(!pane.refreshPending());
+        SideBySide views(text, QSize(300, 160));
+        QVERIFY(views.shown());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference.edit;
         const QAbstractSlider::SliderAction end
             = atTheEnd ? QAbstractSlider::SliderToMaximum : QAbstractSlider::SliderToMinimum;
         pane.verticalScrollBar()->triggerAction(end);
-        reference.edit.verticalScrollBar()->triggerAction(end);
+        referenceEdit.verticalScrollBar()->triggerAction(end);
         QTRY_VERIFY(!pane.refreshPending());
-        QCOMPARE(pane.viewport()->grab().toImage(), reference.edit.viewport()->grab().toImage());
+        QCOMPARE(pane.viewport()->grab().toImage(), referenceEdit.viewport()->grab().toImage());
     }
 };
 
