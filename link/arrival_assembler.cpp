@@ -38,11 +38,9 @@ QString ArrivalAssembler::deviceGone()
 
 std::optional<QString> ArrivalAssembler::closing()
 {
-    if (m_waiting.isEmpty()) {
-        m_decoder = {};
-        return std::nullopt;
-    }
-    return take(true);
+    // Nothing follows the closing, as nothing follows an arrival the line went quiet after: a
+    // lead byte still waiting after a cut is noise now, or it would be lost from the log.
+    return quiet();
 }
 
 QString ArrivalAssembler::take(bool ended)

@@ -25,9 +25,10 @@
 // A lead byte of a double-byte character that ends what an entry takes is line noise, one U+FFFD,
 // once nothing can follow it: when the line went quiet (its trail would have come back to back
 // with it, and joined with whatever the device sends next it would hide the start of that, a
-// marker perhaps), when the device went away, when the port closes on bytes that waited. After a
-// cut or a line event, with the line still busy, it waits for its trail in the next entry; should
-// the line then go quiet instead, it shows as noise in an entry of its own rather than not at all.
+// marker perhaps), when the device went away, when the port closes. After a cut or a line event,
+// with the line still busy, it waits for its trail in the next entry; should the line then go
+// quiet instead, or the port close, it shows as noise in an entry of its own rather than not at
+// all.
 class ArrivalAssembler
 {
 public:
@@ -46,7 +47,7 @@ public:
     // The device went away: the port's last entry. Nothing follows it but the closing.
     [[nodiscard]] QString deviceGone();
     // The port is about to close. A lead byte that waits after a cut, with nothing after it, is
-    // dropped with the port.
+    // an entry of its own, one U+FFFD.
     [[nodiscard]] std::optional<QString> closing();
 
 private:

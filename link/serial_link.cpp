@@ -19,7 +19,7 @@ SerialLink::SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QO
     , Rx1(rx1)
     , Tx1(tx1)
     , m_portField(std::move(portField))
-    , MSComm1(std::move(lineDriver))
+    , MSComm1(std::move(lineDriver), this)
 {
     connect(&MSComm1, &CommPort::bytesRead, this,
             [this](const QByteArray &bytes) { m_arrivals.bytes(bytes); });

@@ -102,11 +102,14 @@ private Q_SLOTS:
         QTest::newRow("closing logs the arrival still under way, a lead byte as noise")
             << Steps {in("RING:OFF \x94"), closing}
             << QStringList {u"(10:15:01) RING:OFF \ufffd"_s};
+        QTest::newRow("closing after a cut that kept a lead byte shows it as noise")
+            << Steps {in("\x94\xad\x94"), cut, closing}
+            << QStringList {u"(10:15:01) 発"_s, u"(10:15:02) \ufffd"_s};
         QTest::newRow("closing with nothing waiting is no entry")
             << Steps {in("OK"), quiet, closing} << QStringList {u"(10:15:01) OK"_s};
         QTest::newRow("the next port's bytes are not joined to the last one's lead byte")
             << Steps {in("\x94\xad\x94"), cut, closing, in("\xad"), quiet}
-            << QStringList {u"(10:15:01) 発"_s, u"(10:15:04) ｭ"_s};
+            << QStringList {u"(10:15:01) 発"_s, u"(10:15:02) \ufffd"_s, u"(10:15:04) ｭ"_s};
     }
 
     void entries()

@@ -1,5 +1,6 @@
 // A device that streams as fast as a pseudo-terminal allows, with every kind of byte, into the
 // real window: nothing lost or invented, nothing frozen, and Stop still heard.
+#include "line_quiet.h"
 #include "raw_pty.h"
 #include "shift_jis.h"
 #include "verify_succeeds.h"
@@ -225,6 +226,7 @@ private Q_SLOTS:
 
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         VERIFY_SUCCEEDS(rig.link()->init1com());
+        const LineQuiet quiet(*rig.link(), rig.device);
         const qint64 residentBefore = residentBytes();
         LoopLatency latency;
         Flood flood(rig.device.masterDescriptor(), pattern, seconds);
@@ -239,8 +241,9 @@ private Q_SLOTS:
                     >= expected.size() - expected.count(kPrefix) * kPrefix.size();
             },
             30000));
-        // The last arrival may still be on its way.
-        QTest::qWait(200);
+        // Every byte is read by now; the last arrival ends once the line has gone quiet after it,
+        // a lead byte at its end with it.
+        QVERIFY(QTest::qWaitFor([&] { return quiet(); }, 5000));
         // Before the copies the comparison makes; the decoded stream is the test's own.
         const qint64 resident
             = residentBytes() - residentBefore - expected.size() * qint64(sizeof(QChar));

@@ -81,12 +81,14 @@ private Q_SLOTS:
         QList<qint64> ticks;
         connect(watch, &GridTimer::timeout, this, [&] { ticks.append(clock.elapsed()); });
 
-        // Less than a status poll's period, so that nothing at all arrives.
+        // Less than a status poll's period, so that nothing at all arrives. No tick over a set
+        // span is the behaviour, so the pause is the test.
         QTest::qWait(900);
         QCOMPARE(ticks.size(), 0);
 
         QVERIFY(rig.device.write("STATUS RING:OFF DIAL:ON\r\n"));
         QTRY_COMPARE(ticks.size(), 1);
+        // Nor does it tick on without another arrival, over more than two of its periods.
         QTest::qWait(250);
         QCOMPARE(ticks.size(), 1);
         QVERIFY(!rig.dialled());

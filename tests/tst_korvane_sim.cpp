@@ -156,7 +156,8 @@ public:
         return line;
     }
 
-    // Whatever the device sends within `ms`, and everything still pending from before.
+    // Whatever the device sends within `ms`, and everything still pending from before: for an
+    // answer that must not come, which no event can tell, so the span is the test.
     QByteArray readFor(int ms)
     {
         QTest::qWait(ms);
@@ -496,7 +497,8 @@ void TestKorvaneSim::keepsServingAcrossReopens()
             QVERIFY(korvane.send("/S\r\n"));
             QVERIFY(korvane.nextLine().contains(kDialOff));
         }
-        // The port stays closed a while, as between Korvane's Stop and its next Dial.
+        // The port stays closed a while, as between Korvane's Stop and its next Dial: the sim
+        // must neither end nor stop serving over that span, so the pause is the test.
         QTest::qWait(200);
         QVERIFY(sim.isRunning());
     }
@@ -602,7 +604,8 @@ void TestKorvaneSim::hangsUpAfterDial()
     KorvaneSide korvane(sim.linkPath);
     QVERIFY(korvane.isOpen());
 
-    // Longer than the hang-up delay, but nothing was dialed yet: the line stays up.
+    // Longer than the hang-up delay, but nothing was dialed yet: the line stays up. That it does
+    // over a set span is the behaviour, so the pause is the test.
     QTest::qWait(1200);
     QVERIFY(korvane.send("/S\r\n"));
     QVERIFY(korvane.nextLine().contains(kDialOff));

@@ -227,8 +227,6 @@ private Q_SLOTS:
         // The thread finds out once and ends: it never spins.
         QVERIFY(threadCountComesTo(threads));
         QCOMPARE(rig.line.waits(), 1);
-        QTest::qWait(100);
-        QCOMPARE(rig.line.waits(), 1);
         QCOMPARE(rig.rx.text(), QString());
         VERIFY_SUCCEEDS(rig.link.end1com());
     }
@@ -275,7 +273,10 @@ private Q_SLOTS:
         QVERIFY(rig.line.waitForWaits(1));
         rig.line.raise(change);
         QVERIFY(QTest::qWaitFor([&] { return rig.entries() == entries; }, 2000));
-        QTest::qWait(100);
+        // Once the watch waits again it has posted all it will of the change, and the loop's
+        // next pass delivers what it posted.
+        QVERIFY(rig.line.waitForWaits(2));
+        QCoreApplication::processEvents();
         QCOMPARE(rig.rx.text(), kPrefix.repeated(entries));
         QCOMPARE(rig.tx.text(), QString());
     }
@@ -318,18 +319,21 @@ private Q_SLOTS:
         VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(rig.line.waitForWaits(1));
         rig.line.change(change);
-        QTest::qWait(100);
+        // Nothing woke the watch, or it has ended: nothing is posted for the loop's next pass.
+        QCoreApplication::processEvents();
         QCOMPARE(rig.rx.text(), QString());
         if (byOutput) {
             VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
             QVERIFY(QTest::qWaitFor([&] { return rig.entries() == 1; }, 2000));
-            QTest::qWait(100);
+            // The look was the write's own, and posted all it found before the write returned.
+            QCoreApplication::processEvents();
             QCOMPARE(rig.rx.text(), kPrefix);
             QCOMPARE(rig.tx.text(), kPrefix + u"/S\r\n"_s);
         } else {
             QVERIFY(rig.device.write("OK"));
             QVERIFY(QTest::qWaitFor([&] { return rig.entries() == 2; }, 2000));
-            QTest::qWait(100);
+            // The look was the arrival's own, and posted all it found as the arrival ended.
+            QCoreApplication::processEvents();
             QCOMPARE(rig.rx.text(), kPrefix + u"OK"_s + kPrefix);
         }
     }
@@ -347,7 +351,8 @@ private Q_SLOTS:
         }
         QCOMPARE(rig.rx.text(), QString());
         QVERIFY(QTest::qWaitFor([&] { return rig.entries() == 3; }, 2000));
-        QTest::qWait(100);
+        QVERIFY(rig.line.waitForWaits(4));
+        QCoreApplication::processEvents();
         QCOMPARE(rig.rx.text(), kPrefix.repeated(3));
     }
 
@@ -372,7 +377,8 @@ private Q_SLOTS:
             QVERIFY(threadCountComesTo(threads));
             rig.line.discardWakes();
         }
-        QTest::qWait(100);
+        // Every watch has ended; what any of them posted is delivered in the loop's next pass.
+        QCoreApplication::processEvents();
         QCOMPARE(rig.rx.text(), QString());
     }
 };

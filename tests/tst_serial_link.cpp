@@ -2,6 +2,7 @@
 #include "comes_true.h"
 #include "commands.h"
 #include "cpu_time.h"
+#include "line_quiet.h"
 #include "link_rig.h"
 #include "paced_writer.h"
 #include "port_locator.h"
@@ -117,8 +118,8 @@ private Q_SLOTS:
         QCOMPARE(cfgetispeed(&settings), speed_t(B38400));
         QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
         QCOMPARE(settings.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
-        // Nothing is sent on opening.
-        QTest::qWait(50);
+        // Nothing is sent on opening: what the opening wrote would leave in the loop's next pass.
+        QCoreApplication::processEvents();
         QCOMPARE(device.received(), QByteArray());
         QCOMPARE(rig.tx.text(), QString());
     }
@@ -317,6 +318,7 @@ private Q_SLOTS:
             LinkRig rig;
             const Entries logged(rig.rx);
             PtyDevice device;
+            const LineQuiet quiet(rig.link, device);
             QVERIFY(device.publishAs(3));
             VERIFY_SUCCEEDS(rig.link.init1com());
             PacedWriter writer(device, pieces);
@@ -324,8 +326,8 @@ private Q_SLOTS:
             if (!writer.keptTo(BurstTimer::kQuiet))
                 continue;
             QTRY_COMPARE(logged.list, entries);
-            // Nothing more comes of it.
-            QTest::qWait(200);
+            // Nothing more comes of it, by the time the line has gone quiet.
+            QTRY_VERIFY(quiet());
             QCOMPARE(logged.list, entries);
             QCOMPARE(rig.tx.text(), QString());
             return;
@@ -365,6 +367,7 @@ private Q_SLOTS:
             LinkRig rig;
             const Entries logged(rig.rx);
             PtyDevice device;
+            const LineQuiet quiet(rig.link, device);
             QVERIFY(device.publishAs(3));
             VERIFY_SUCCEEDS(rig.link.init1com());
             PacedWriter writer(device, PacedWriter::pieces(bytes, 1, 260us));
@@ -372,8 +375,8 @@ private Q_SLOTS:
             if (!writer.keptTo(BurstTimer::kQuiet))
                 continue;
             QTRY_COMPARE(QString(rig.rx.text()).remove(kPrefix), shown);
-            // Nothing more comes of it.
-            QTest::qWait(200);
+            // Nothing more comes of it, by the time the line has gone quiet.
+            QTRY_VERIFY(quiet());
             const QStringList &entries = logged.list;
             QCOMPARE(entries.join(QString()), rig.rx.text());
             QVERIFY2(entries.size() > 1, "the line was never cut");
@@ -396,9 +399,10 @@ private Q_SLOTS:
         PtyDevice device;
         QVERIFY(device.publishAs(3));
         VERIFY_SUCCEEDS(rig.link.init1com());
+        QSignalSpy read(rig.link.findChild<CommPort *>(), &CommPort::bytesRead);
         QVERIFY(device.write("RING:"));
         // The window reads the first bytes, and the arrival's timer runs.
-        QTest::qWait(10);
+        QVERIFY(read.wait(2000));
         QVERIFY(device.write("OFF"));
         std::this_thread::sleep_for(BurstTimer::kCap + 30ms);
         QTRY_COMPARE_WITH_TIMEOUT(QString(rig.rx.text()).remove(u"(10:15:02) "_s), u"RING:OFF"_s,
@@ -428,7 +432,8 @@ private Q_SLOTS:
                 continue;
             VERIFY_SUCCEEDS(rig.link.end1com());
             QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
-            QTest::qWait(100);
+            // Nothing of the port is left to report anything, once the loop has turned.
+            QCoreApplication::processEvents();
             QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF \ufffd"_s);
             return;
         }
@@ -463,8 +468,7 @@ private Q_SLOTS:
             VERIFY_SUCCEEDS(rig.link.end1com());
             QCOMPARE(guards(), QList<qint64>());
         }
-        // Every hang-up is the link's own; no guard added one.
-        QTest::qWait(100);
+        // Every hang-up is the link's own; no guard added one, and every guard is gone.
         QCOMPARE(device.received(), QByteArray("/H00\r\n").repeated(100));
     }
 
@@ -495,18 +499,25 @@ private Q_SLOTS:
         VERIFY_SUCCEEDS(rig.link.init1com());
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
-        // Named once it has started, and asleep from then on.
-        QVERIFY(QTest::qWaitFor([&] { return Processes::name(started[0]) == u"korvane-guard"_s; },
-                                2000));
-        QTest::qWait(100);
+        // Named once it has started, and asleep in its poll from then on.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return Processes::name(started[0]) == u"korvane-guard"_s
+                    && Processes::isAsleepInPoll(started[0]);
+            },
+            2000));
         const qint64 before = Processes::contextSwitches(started[0]);
         QVERIFY(before >= 0);
-        for (int round = 0; round < 10; ++round) {
+        const QString answer = u"STATUS RING:ON DIAL:OFF\r\n"_s;
+        for (int round = 1; round <= 10; ++round) {
             VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
-            QVERIFY(device.write("STATUS RING:ON DIAL:OFF\r\n"));
-            QTest::qWait(50);
+            QVERIFY(device.waitForReceived(QByteArray("/S\r\n").repeated(round)));
+            QVERIFY(device.write(answer.toLatin1()));
+            QTRY_COMPARE(rig.rx.text().count(answer), round);
         }
-        QTest::qWait(500);
+        // Whatever the traffic woke has been woken by now: a guard woken would have been
+        // scheduled in by the time it is asleep again.
+        QVERIFY(QTest::qWaitFor([&] { return Processes::isAsleepInPoll(started[0]); }, 2000));
         QCOMPARE(Processes::contextSwitches(started[0]), before);
         VERIFY_SUCCEEDS(rig.link.end1com());
     }
@@ -582,9 +593,9 @@ private Q_SLOTS:
         QCOMPARE(guards(), QList<qint64>());
         // Nothing went out, and nothing pretends to.
         QCOMPARE(rig.tx.text(), QString());
-        // The closing was the end of it: no loss is reported after it, and the next end1com
-        // has nothing to do.
-        QTest::qWait(100);
+        // The closing was the end of it: no loss is reported after it, not even from the loop's
+        // next pass, and the next end1com has nothing to do.
+        QCoreApplication::processEvents();
         QCOMPARE(lost.size(), 0);
         QCOMPARE(rig.rx.text(), QString());
         VERIFY_SUCCEEDS(rig.link.end1com());
@@ -617,7 +628,8 @@ private Q_SLOTS:
         QVERIFY(lost.wait(2000));
         QVERIFY(!rig.link.isOpen());
         QCOMPARE(rig.rx.text(), kPrefix);
-        QTest::qWait(100);
+        // The port is closed: the loop's next pass has nothing of it left to report.
+        QCoreApplication::processEvents();
         QCOMPARE(lost.size(), 1);
     }
 
@@ -655,7 +667,8 @@ private Q_SLOTS:
         // The loss is one entry, with no text after its prefix.
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
 
-        // A line that keeps reporting its hang-up must not keep the program busy.
+        // A line that keeps reporting its hang-up must not keep the program busy: the CPU time of
+        // a set span is the measure, so the pause is the test.
         const double cpuBefore = processCpuSeconds();
         QTest::qWait(3000);
         const double cpuSpent = processCpuSeconds() - cpuBefore;

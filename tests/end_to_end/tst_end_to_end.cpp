@@ -164,7 +164,8 @@ private Q_SLOTS:
         QVERIFY2(sinceAnswer.elapsed() <= 400, qPrintable(QString::number(sinceAnswer.elapsed())));
         QVERIFY(device.write("OK\r\nDIALING 0120-000-000\r\n"));
 
-        // No poll after dialling, and the line stays up until Stop.
+        // No poll after dialling, and the line stays up until Stop: over more than a poll's
+        // period, which is the behaviour, so the pause is the test.
         QTest::qWait(2300);
         QCOMPARE(device.received(), "/S\r\n" + kDialled);
         korvane.click(kStop);

@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString texts;
     QString expected;
     QByteArray stretch;
-    bool sinceEntry = false;
     const auto add = [&](const std::optional<QString> &entry, bool always) {
         if (always && !entry)
             __builtin_trap();
@@ -50,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         log.append(*entry);
         logged += *entry;
         texts += entry->sliced(kPrefix.size());
-        sinceEntry = false;
     };
     const auto endStretch = [&](bool withNoise) {
         ShiftJis::Decoder decoder;
@@ -79,11 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 add(arrivals.deviceGone(), true);
                 endStretch(true);
             } else {
-                // A lead byte that waits after a cut, with nothing read since, goes with the
-                // port.
-                const bool waiting = sinceEntry;
                 add(arrivals.closing(), false);
-                endStretch(waiting);
+                endStretch(true);
             }
             break;
         default: {
@@ -92,14 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             at += bytes.size();
             arrivals.bytes(bytes);
             stretch += bytes;
-            sinceEntry = sinceEntry || !bytes.isEmpty();
             break;
         }
         }
     }
-    const bool waiting = sinceEntry;
     add(arrivals.closing(), false);
-    endStretch(waiting);
+    endStretch(true);
 
     if (texts != expected || log.text() != logged)
         __builtin_trap();

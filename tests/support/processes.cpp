@@ -69,4 +69,10 @@ qint64 contextSwitches(qint64 pid)
     return total;
 }
 
+bool isAsleepInPoll(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return !fields.isEmpty() && fields[0] == "S" && procFile(pid, "wchan").contains("poll");
+}
+
 } // namespace Processes

@@ -14,5 +14,7 @@ QString name(qint64 pid);
 bool isRunning(qint64 pid);
 // How often the process has been scheduled in, woken or preempted; -1 when it is gone.
 qint64 contextSwitches(qint64 pid);
+// Whether the process is asleep in poll(): not runnable, nor woken and waiting for a core.
+bool isAsleepInPoll(qint64 pid);
 
 } // namespace Processes
