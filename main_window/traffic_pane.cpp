@@ -108,6 +108,14 @@ qsizetype TrafficPane::topPosition() const
     return m_view.origin().row.start;
 }
 
+qsizetype TrafficPane::bottomPosition() const
+{
+    qsizetype end = m_view.origin().row.end;
+    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
+        end = it.row().end;
+    return end;
+}
+
 void TrafficPane::setSelection(qsizetype anchor, qsizetype position)
 {
     holdForTheReader();
@@ -225,9 +233,7 @@ bool TrafficPane::updateScrollBar()
     while ((m_log.size() >> m_barShift) > (1 << 30))
         ++m_barShift;
     const Viewport::Origin origin = m_view.origin();
-    qsizetype shownEnd = origin.row.end;
-    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
-        shownEnd = it.row().end;
+    const qsizetype shownEnd = bottomPosition();
     const int top = toBar(m_view.endTop().start);
     const int value = m_view.atEnd() ? top : std::min(top, toBar(origin.row.start));
     m_settingBar = true;

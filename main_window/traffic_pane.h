@@ -45,8 +45,9 @@ public:
 
     // What the view shows, a row a string, as shown, top to bottom.
     QStringList rowsOnScreen() const;
-    // Where the top row on screen starts.
+    // Where the top row on screen starts, and where the bottom one ends.
     qsizetype topPosition() const;
+    qsizetype bottomPosition() const;
     // Whether what arrived, or the reader did, is yet to show: a refresh or a repaint to come.
     bool refreshPending() const { return m_refreshPending || m_paintPending; }
 
