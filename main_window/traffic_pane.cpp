@@ -72,10 +72,10 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     connect(&log, &TrafficLog::appended, this, &TrafficPane::scheduleRefresh);
     connect(&log, &TrafficLog::aboutToClear, this, [this] {
         if (QAccessible::isActive() && m_announced > 0) {
-            // As Qt's own text views say it: as many blanks as there were characters, without a
-            // copy of what a screen reader can no longer ask for.
-            QAccessibleTextRemoveEvent removed(this, 0,
-                                               QString(m_log.copiedOffset(m_announced), u' '));
+            // Blanks, not a copy of what a screen reader can no longer ask for; past the limit,
+            // what it reads afterwards, nothing, says the rest.
+            const qsizetype told = std::min(m_log.copiedOffset(m_announced), kMaxToldRemoval);
+            QAccessibleTextRemoveEvent removed(this, 0, QString(told, u' '));
             QAccessible::updateAccessibility(&removed);
         }
     });

@@ -38,11 +38,27 @@ char *toString(const Told &told)
 QHash<const QObject *, Told> told;
 QAccessible::UpdateHandler bridge = nullptr;
 
+// A change of a widget's text as told: where, and the text inserted, or blanks for one removed.
+struct Change
+{
+    bool inserted;
+    int position;
+    QString text;
+};
+QHash<const QObject *, QList<Change>> changes;
+
 // Sees each event on its way to the bridge, which gets it as before.
 void listen(QAccessibleEvent *event)
 {
     Told &of = told[event->object()];
-    if (event->type() == QAccessible::TextCaretMoved) {
+    if (event->type() == QAccessible::TextInserted) {
+        const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
+        changes[event->object()].append(
+            {true, inserted->changePosition(), inserted->textInserted()});
+    } else if (event->type() == QAccessible::TextRemoved) {
+        const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
+        changes[event->object()].append({false, removed->changePosition(), removed->textRemoved()});
+    } else if (event->type() == QAccessible::TextCaretMoved) {
         of.caret = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
         of.caretMoved = true;
     } else if (event->type() == QAccessible::TextSelectionChanged) {
@@ -220,6 +236,59 @@ private Q_SLOTS:
                 QVERIFY(!pane.hasSelection());
             }
         }
+    }
+
+    void arrivalsAndAClear_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<bool>("pastTheLimit");
+        QTest::newRow("a few lines") << 1 << false;
+        QTest::newRow("more than a clear tells of")
+            << int(TrafficPane::kMaxToldRemoval / kLogged.size() / 2) << true;
+    }
+
+    // What arrives is told as inserted, a frame's worth at a time, at the offsets of the text as
+    // copied, and reads as copying gives it; a clear as the removal of all of it from the start,
+    // in blanks up to a limit.
+    void arrivalsAndAClear()
+    {
+        QFETCH(int, repeats);
+        QFETCH(bool, pastTheLimit);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        changes.clear();
+        constexpr int kFrames = 4;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            log.append(kLogged.repeated(repeats));
+            QTRY_VERIFY(!pane.refreshPending());
+        }
+        QAccessibleTextInterface *text
+            = QAccessible::queryAccessibleInterface(&pane)->textInterface();
+        QVERIFY(text);
+        const QString copied = pane.shownText(0, log.lines().size());
+        QCOMPARE(text->characterCount(), copied.size());
+        QCOMPARE(copied.size() > TrafficPane::kMaxToldRemoval, pastTheLimit);
+        QString told;
+        for (const Change &change : std::as_const(changes[&pane])) {
+            QVERIFY(change.inserted);
+            QCOMPARE(change.position, told.size());
+            told += change.text;
+        }
+        QCOMPARE(changes[&pane].size(), kFrames);
+        QCOMPARE(told, copied);
+
+        changes.clear();
+        log.clear();
+        QCOMPARE(changes[&pane].size(), 1);
+        const Change removed = changes[&pane].first();
+        QVERIFY(!removed.inserted);
+        QCOMPARE(removed.position, 0);
+        QCOMPARE(removed.text,
+                 QString(std::min(copied.size(), TrafficPane::kMaxToldRemoval), u' '));
+        QCOMPARE(text->characterCount(), 0);
     }
 };
 
