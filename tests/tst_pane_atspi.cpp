@@ -153,7 +153,8 @@ private Q_SLOTS:
         QWidget widget;
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        QTRY_VERIFY(QAccessible::isActive());
+        // The bus and its registry start as a screen reader would find them, in their own time.
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
         bridge = QAccessible::installUpdateHandler(listen);
     }
 
