@@ -150,6 +150,7 @@ private Q_SLOTS:
             = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
                 u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s));
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        // Qt starts its bridge once there is something to tell of, a window shown.
         QWidget widget;
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
