@@ -41,8 +41,12 @@ public:
 
     QString text(QAccessible::Text type) const override
     {
+        // What is on screen: a bridge that asks for the value of a text, such as Windows' for a
+        // text control's value, would otherwise have the whole log copied for it, a gigabyte's
+        // copy for a gigabyte's log. AT-SPI reads a text through the text interface only, range
+        // by range, and never asks for the value.
         if (type == QAccessible::Value)
-            return text(0, characterCount());
+            return pane()->shownText(pane()->topPosition(), pane()->bottomPosition());
         return QAccessibleWidget::text(type);
     }
 

@@ -72,10 +72,10 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     connect(&log, &TrafficLog::appended, this, &TrafficPane::scheduleRefresh);
     connect(&log, &TrafficLog::aboutToClear, this, [this] {
         if (QAccessible::isActive() && m_announced > 0) {
-            // As Qt's own text views say it: as many blanks as there were characters, without a
-            // copy of what a screen reader can no longer ask for.
-            QAccessibleTextRemoveEvent removed(this, 0,
-                                               QString(m_log.copiedOffset(m_announced), u' '));
+            // Blanks, not a copy of what a screen reader can no longer ask for; past the limit,
+            // what it reads afterwards, nothing, says the rest.
+            const qsizetype told = std::min(m_log.copiedOffset(m_announced), kMaxToldRemoval);
+            QAccessibleTextRemoveEvent removed(this, 0, QString(told, u' '));
             QAccessible::updateAccessibility(&removed);
         }
     });
@@ -106,6 +106,14 @@ QStringList TrafficPane::rowsOnScreen() const
 qsizetype TrafficPane::topPosition() const
 {
     return m_view.origin().row.start;
+}
+
+qsizetype TrafficPane::bottomPosition() const
+{
+    qsizetype end = m_view.origin().row.end;
+    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
+        end = it.row().end;
+    return end;
 }
 
 void TrafficPane::setSelection(qsizetype anchor, qsizetype position)
@@ -225,9 +233,7 @@ bool TrafficPane::updateScrollBar()
     while ((m_log.size() >> m_barShift) > (1 << 30))
         ++m_barShift;
     const Viewport::Origin origin = m_view.origin();
-    qsizetype shownEnd = origin.row.end;
-    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
-        shownEnd = it.row().end;
+    const qsizetype shownEnd = bottomPosition();
     const int top = toBar(m_view.endTop().start);
     const int value = m_view.atEnd() ? top : std::min(top, toBar(origin.row.start));
     m_settingBar = true;

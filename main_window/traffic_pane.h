@@ -35,6 +35,11 @@ public:
     // frame as long, each such arrival would find its frame due a moment later, and the loop
     // would wake once more for every one.
     static constexpr int kFrameMs = 40;
+    // A clear is told to screen readers as the removal of at most this many characters. Qt's
+    // bridge takes the length it tells from a text it is given, and sends that text along: the
+    // removal of a gigabyte's log would cost a text of its length, sent in a D-Bus message longer
+    // than one may be (128 MiB).
+    static constexpr qsizetype kMaxToldRemoval = 1 << 20;
 
     // The pane shows `log`, which must outlive it. The view follows the newest entry only while
     // it is at the bottom, nothing is selected and no mouse button is held down in it.
@@ -45,8 +50,9 @@ public:
 
     // What the view shows, a row a string, as shown, top to bottom.
     QStringList rowsOnScreen() const;
-    // Where the top row on screen starts.
+    // Where the top row on screen starts, and where the bottom one ends.
     qsizetype topPosition() const;
+    qsizetype bottomPosition() const;
     // Whether what arrived, or the reader did, is yet to show: a refresh or a repaint to come.
     bool refreshPending() const { return m_refreshPending || m_paintPending; }
 

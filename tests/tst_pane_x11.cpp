@@ -3,11 +3,59 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-// The pane on a real X server of the test's own, for what only X11 has: the primary selection.
+namespace {
+
+QString manyLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += u"line %1\r\n"_s.arg(i);
+    return text;
+}
+
+// Where a part of the scroll bar is, in the bar's coordinates.
+QPoint centreOf(const QScrollBar &bar, QStyle::SubControl control)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = option.sliderValue = bar.value();
+    option.pageStep = bar.pageStep();
+    option.singleStep = bar.singleStep();
+    option.upsideDown = bar.invertedAppearance();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, control, &bar).center();
+}
+
+// The bar as the X server shows it, and as the bar paints itself now, where it is and as it is:
+// under the pointer or not.
+QImage barOnScreen(const QScrollBar &bar)
+{
+    const QPoint at = bar.mapTo(bar.window(), QPoint(0, 0));
+    return bar.screen()
+        ->grabWindow(bar.window()->winId(), at.x(), at.y(), bar.width(), bar.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage barPainted(QScrollBar &bar)
+{
+    return bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// The pane on a real X server of the test's own, for what only X11 has: the primary selection,
+// and a pointer that really is over the scroll bar.
 class TestPaneX11 : public QObject
 {
     Q_OBJECT
@@ -64,6 +112,47 @@ private Q_SLOTS:
         }
         QCOMPARE(pane.selectedText(), selected);
         QCOMPARE(clipboard->text(QClipboard::Selection), selected);
+    }
+
+    void scrollBarUnderThePointer_data()
+    {
+        QTest::addColumn<QStyle::SubControl>("control");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("the up arrow") << QStyle::SC_ScrollBarSubLine << 31;
+        QTest::newRow("the trough above the handle") << QStyle::SC_ScrollBarSubPage << 100;
+    }
+
+    // The pointer left where it clicked, on the up arrow or in the trough, the bar on the X
+    // server shows where the view is after every click: what the bar paints at its value now.
+    // Qt draws only the part under the pointer as the pointer comes, goes and presses, which must
+    // not pass for the handle drawn anew.
+    void scrollBarUnderThePointer()
+    {
+        QFETCH(QStyle::SubControl, control);
+        QFETCH(int, lines);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(200, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        log.append(manyLines(lines));
+        QTRY_VERIFY(!pane.refreshPending());
+        QScrollBar *bar = pane.verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->value(), bar->maximum());
+        // The real pointer, moved by the X server, onto the bar.
+        QCursor::setPos(bar->mapToGlobal(centreOf(*bar, control)));
+        QTRY_VERIFY(bar->underMouse());
+        for (int click = 0; click < 4; ++click) {
+            const QPoint at = centreOf(*bar, control);
+            QVERIFY(bar->rect().contains(at));
+            const int before = bar->value();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+            QTRY_VERIFY(!pane.refreshPending());
+            QVERIFY(bar->value() < before);
+            QTRY_COMPARE(barOnScreen(*bar), barPainted(*bar));
+        }
     }
 };
 

@@ -500,6 +500,50 @@ private Q_SLOTS:
                  pane.characterRect(21).translated(pane.viewport()->mapToGlobal(QPoint(0, 0))));
     }
 
+    // A screen reader asking for the pane's value is given what is on screen, read as copying
+    // gives it, not a copy of the whole log; the text interface still reads every part of it.
+    void screenReaderValueIsWhatIsOnScreen_data()
+    {
+        QTest::addColumn<bool>("scrolledUp");
+        QTest::newRow("at the end") << false;
+        QTest::newRow("scrolled up") << true;
+    }
+
+    void screenReaderValueIsWhatIsOnScreen()
+    {
+        QFETCH(bool, scrolledUp);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QString logged = manyLines(200);
+        log.append(logged);
+        QVERIFY(upToDate(pane));
+        if (scrolledUp) {
+            pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+            for (int i = 0; i < 7; ++i)
+                pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QVERIFY(upToDate(pane));
+        }
+
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
+        QVERIFY(accessible);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QVERIFY(text);
+        const QStringList rows = pane.rowsOnScreen();
+        QVERIFY(rows.size() > 3);
+        const QString value = accessible->text(QAccessible::Value);
+        // Each row a line of the log, the last one's line break not on screen.
+        QCOMPARE(value, rows.join(u'\n'));
+        // And the same as the text interface reads there.
+        const int offset = int(shown({logged.left(pane.topPosition())}).size());
+        QCOMPARE(text->text(offset, offset + int(value.size())), value);
+        QVERIFY(value.size() < text->characterCount() / 10);
+        QCOMPARE(text->text(0, text->characterCount()), shown({logged}));
+    }
+
     // Selecting by keyboard: the caret moves by characters, lines and to either end, Shift
     // holding the other end of the selection where it was.
     void keyboardSelection()
