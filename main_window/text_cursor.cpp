@@ -50,11 +50,16 @@ bool TextCursor::move(Move move, bool keepAnchor)
     const qsizetype wasAnchor = m_anchor;
     const Row row = m_rows.rowAt(m_position);
     switch (move) {
+    // Without Shift, a selection gives way to the end it is stepped towards, as in a plain text
+    // view, rather than a character past the caret.
     case Move::Left:
-        moveTo(m_text.characterBefore(m_position), keepAnchor);
+        moveTo(hasSelection() && !keepAnchor ? selectionStart()
+                                             : m_text.characterBefore(m_position),
+               keepAnchor);
         break;
     case Move::Right:
-        moveTo(m_text.characterAfter(m_position), keepAnchor);
+        moveTo(hasSelection() && !keepAnchor ? selectionEnd() : m_text.characterAfter(m_position),
+               keepAnchor);
         break;
     case Move::Up:
     case Move::Down: {

@@ -184,6 +184,10 @@ private Q_SLOTS:
             << wordLine << qsizetype(0)
             << QStringList {u"Down"_s, u"Down"_s,  u"End"_s,  u"S+Home"_s, u"Down"_s, u"S+End"_s,
                             u"End"_s,  u"Right"_s, u"Left"_s, u"Home"_s,   u"Up"_s,   u"End"_s};
+        QTest::newRow("a selection left and right")
+            << wordLine << qsizetype(40)
+            << QStringList {u"S+Right"_s, u"S+Right"_s, u"Left"_s,  u"S+Left"_s, u"S+Left"_s,
+                            u"Right"_s,   u"S+Down"_s,  u"Right"_s, u"S+Up"_s,   u"Left"_s};
         QTest::newRow("the log's ends")
             << longLine << qsizetype(100)
             << QStringList {u"C+End"_s, u"S+C+Home"_s, u"C+Home"_s, u"Up"_s,
