@@ -44,7 +44,8 @@ private Q_SLOTS:
         // One idle-watch period, with room for a loaded machine.
         QVERIFY2(answer.elapsed() <= 400, qPrintable(QString::number(answer.elapsed())));
 
-        // The sequence is over: no further poll.
+        // The sequence is over: no further poll. What is tested is that nothing happens for longer
+        // than a poll's period, so the span is the test.
         QTest::qWait(2500);
         QCOMPARE(rig.device.received(), "/S\r\n" + kDialled);
     }
@@ -150,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(rig.window.close());
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
         const QString tx = rig.log(u"Tx1")->text();
-        // Long enough for a few polls and many looks of the idle watch.
+        // No tick runs after the close: nothing is sent or logged for as long as a few polls and
+        // many looks of the idle watch would take, so the span is the test.
         QTest::qWait(int(3 * kQuickPoll.statusPoll.count()));
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
         QCOMPARE(rig.log(u"Tx1")->text(), tx);
