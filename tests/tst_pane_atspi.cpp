@@ -1,3 +1,4 @@
+#include "reader_keys.h"
 #include "traffic_pane.h"
 #include "x_server.h"
 
@@ -102,24 +103,7 @@ void act(QWidget *keys, QWidget *view, const QString &action, QPoint at, QPoint 
         QTest::mouseMove(view, to);
         QTest::mouseRelease(view, Qt::LeftButton, {}, to);
     } else {
-        Qt::KeyboardModifiers modifiers;
-        QString key = action;
-        for (;;) {
-            if (key.startsWith(u"S+"_s))
-                modifiers |= Qt::ShiftModifier;
-            else if (key.startsWith(u"C+"_s))
-                modifiers |= Qt::ControlModifier;
-            else
-                break;
-            key = key.mid(2);
-        }
-        static const QHash<QString, Qt::Key> names {
-            {u"Up"_s, Qt::Key_Up},         {u"Down"_s, Qt::Key_Down}, {u"Left"_s, Qt::Key_Left},
-            {u"Right"_s, Qt::Key_Right},   {u"Home"_s, Qt::Key_Home}, {u"End"_s, Qt::Key_End},
-            {u"PgDn"_s, Qt::Key_PageDown},
-        };
-        QVERIFY2(names.contains(key), qPrintable(action));
-        QTest::keyClick(keys, names[key], modifiers);
+        QVERIFY2(pressReaderKey(keys, action), qPrintable(action));
     }
 }
 
@@ -299,12 +283,10 @@ int main(int argc, char *argv[])
     // Qt's AT-SPI bridge, on xcb, on an Xvfb started before the application connects to it, and
     // on whether or not a screen reader says it is there.
     XServer server;
-    if (server.display().isEmpty()) {
+    if (!server.serveThisProcess()) {
         qCritical("Xvfb did not start");
         return 1;
     }
-    qputenv("DISPLAY", server.display().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QApplication app(argc, argv);
     TestPaneAtSpi test;

@@ -1,3 +1,4 @@
+#include "reader_keys.h"
 #include "traffic_pane.h"
 
 #include <QApplication>
@@ -125,24 +126,7 @@ void act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
         }
         return;
     }
-    Qt::KeyboardModifiers modifiers;
-    QString key = action;
-    for (;;) {
-        if (key.startsWith(u"S+"_s))
-            modifiers |= Qt::ShiftModifier;
-        else if (key.startsWith(u"C+"_s))
-            modifiers |= Qt::ControlModifier;
-        else
-            break;
-        key = key.mid(2);
-    }
-    static const QHash<QString, Qt::Key> names {
-        {u"Up"_s, Qt::Key_Up},       {u"Down"_s, Qt::Key_Down},     {u"Left"_s, Qt::Key_Left},
-        {u"Right"_s, Qt::Key_Right}, {u"Home"_s, Qt::Key_Home},     {u"End"_s, Qt::Key_End},
-        {u"PgUp"_s, Qt::Key_PageUp}, {u"PgDn"_s, Qt::Key_PageDown},
-    };
-    QVERIFY2(names.contains(key), qPrintable(action));
-    QTest::keyClick(keys, names[key], modifiers);
+    QVERIFY2(pressReaderKey(keys, action), qPrintable(action));
 }
 
 } // namespace

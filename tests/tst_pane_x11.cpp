@@ -161,12 +161,10 @@ int main(int argc, char *argv[])
     // Xvfb is started before the application, which then connects to it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     XServer server;
-    if (server.display().isEmpty()) {
+    if (!server.serveThisProcess()) {
         qCritical("Xvfb did not start");
         return 1;
     }
-    qputenv("DISPLAY", server.display().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestPaneX11 test;
     return QTest::qExec(&test, argc, argv);

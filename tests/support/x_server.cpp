@@ -26,3 +26,12 @@ void XServer::kill()
     m_process.kill();
     m_process.waitForFinished();
 }
+
+bool XServer::serveThisProcess() const
+{
+    if (m_display.isEmpty())
+        return false;
+    qputenv("DISPLAY", m_display.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}

@@ -16,6 +16,9 @@ public:
     QString display() const { return m_display; }
     // The display server goes away under its clients.
     void kill();
+    // Makes it the display of this process's Qt, on the xcb platform, for a test that shows its
+    // widgets on a real X server; before the application is made. False when Xvfb did not start.
+    bool serveThisProcess() const;
 
 private:
     QProcess m_process;
