@@ -1,4 +1,5 @@
 #include "reader_keys.h"
+#include "reference_view.h"
 #include "traffic_pane.h"
 #include "x_server.h"
 
@@ -74,18 +75,6 @@ void listen(QAccessibleEvent *event)
     }
     if (bridge)
         bridge(event);
-}
-
-// A read-only plain text view of the same size and font as the pane, given the text as copying
-// gives the pane's: the reference, as in tst_pane_reading.
-void makeReference(QPlainTextEdit &edit, const QString &text, QSize size, QFont font)
-{
-    edit.setReadOnly(true);
-    edit.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
-    edit.setFont(font);
-    edit.setPlainText(text);
-    edit.resize(size);
 }
 
 // One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), or the mouse at a point:
@@ -186,8 +175,9 @@ private Q_SLOTS:
         const QSize size(300, 160);
         pane.resize(size);
         log.append(kLogged);
-        QPlainTextEdit reference;
-        makeReference(reference, pane.shownText(0, log.lines().size()), size, pane.font());
+        // Given the text as copying gives the pane's.
+        ReferenceView referenceView(pane.shownText(0, log.lines().size()), size, pane.font());
+        QPlainTextEdit &reference = referenceView.edit;
         pane.show();
         reference.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));

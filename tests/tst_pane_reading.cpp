@@ -1,4 +1,5 @@
 #include "reader_keys.h"
+#include "reference_view.h"
 #include "traffic_pane.h"
 
 #include <QApplication>
@@ -37,23 +38,6 @@ QString shortLines(int count)
     return lines.join(u'\n');
 }
 
-// A read-only plain text view, as a reader reads a log in one: the reference. Its font leaves out
-// shaping, as the pane's does for speed, so that the glyphs are the same and what differs is where
-// they go.
-struct Reference
-{
-    explicit Reference(const QString &text, QSize size, QFont font)
-    {
-        edit.setReadOnly(true);
-        edit.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
-        edit.setFont(font);
-        edit.setPlainText(text);
-        edit.resize(size);
-    }
-    QPlainTextEdit edit;
-};
-
 // The pane and the reference, of one size, showing the same text, on screen and up to date.
 struct SideBySide
 {
@@ -75,7 +59,7 @@ struct SideBySide
 
     TrafficLog log;
     TrafficPane pane {log};
-    Reference reference;
+    ReferenceView reference;
 };
 
 // Where a view's top row starts: the position at its top left.
