@@ -390,6 +390,8 @@ private Q_SLOTS:
         // The window reads the first bytes, and the arrival's timer runs.
         QVERIFY(read.wait(2000));
         QVERIFY(rig.device.write("OFF"));
+        // The stall itself: the loop held up for longer than the cap, which only a set span can
+        // play, so the pause is the test.
         std::this_thread::sleep_for(BurstTimer::kCap + 30ms);
         QTRY_COMPARE_WITH_TIMEOUT(QString(rig.rx.text()).remove(u"(10:15:02) "_s), u"RING:OFF"_s,
                                   1000);
