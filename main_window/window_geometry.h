@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <string_view>
@@ -36,7 +37,7 @@ constexpr QRect twipsOf(std::u16string_view name)
             return place.twips;
     }
     qFatal("the window has no place for a control named %s",
-           qPrintable(QString::fromUtf16(name.data(), qsizetype(name.size()))));
+           qPrintable(QStringView(name).toString()));
 }
 
 // A length in twips as pixels at `dpi` dots per inch.

@@ -42,7 +42,7 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("twips");
 
         for (const auto &[name, twips] : WindowGeometry::kControls) {
-            const QString control = QString::fromUtf16(name.data(), qsizetype(name.size()));
+            const QString control = QStringView(name).toString();
             QTest::newRow(qPrintable(control)) << control << twips;
         }
     }
