@@ -50,7 +50,7 @@ public:
         sent += text;
         return {};
     }
-    TrafficLog &arrivals() override { return rx; }
+    TrafficLog &receiveLog() override { return rx; }
 
     // The device went away, and the link closed the port without the sequence's doing.
     void lose() { m_open = false; }

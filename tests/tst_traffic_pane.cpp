@@ -859,6 +859,8 @@ private Q_SLOTS:
         QTest::mouseRelease(view, Qt::LeftButton, {}, outside);
         const qsizetype caret = pane.caretPosition();
         const qsizetype top = pane.topPosition();
+        // Let go, it stops: nothing moves over the span of many of the drag's steps, a few ms
+        // each, which no event marks, so the pause is the test.
         QTest::qWait(300);
         QCOMPARE(pane.caretPosition(), caret);
         QCOMPARE(pane.topPosition(), top);
