@@ -246,22 +246,49 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("atTheEnd");
-        QTest::newRow("lines, at the top") << shortLines(40) << false;
-        QTest::newRow("lines, at the end") << shortLines(40) << true;
-        QTest::newRow("a long line, at the top") << shortLines(1) + u'\n' + words(300) << false;
-        QTest::newRow("a few lines") << shortLines(3) << false;
+        QTest::addColumn<qsizetype>("selectionStart");
+        QTest::addColumn<qsizetype>("selectionEnd");
+        const QString wrapped = shortLines(1) + u'\n' + words(40) + u'\n' + shortLines(4);
+        const QString longLine = shortLines(1) + u'\n' + words(300);
+        const qsizetype wordsStart = shortLines(1).size() + 1;
+        const qsizetype none = 0;
+        QTest::newRow("lines, at the top") << shortLines(40) << false << none << none;
+        QTest::newRow("lines, at the end") << shortLines(40) << true << none << none;
+        QTest::newRow("a long line, at the top") << longLine << false << none << none;
+        QTest::newRow("a few lines") << shortLines(3) << false << none << none;
+        QTest::newRow("a wrapped line") << wrapped << false << none << none;
+        QTest::newRow("lines selected across their breaks")
+            << shortLines(40) << false << qsizetype(10) << qsizetype(90);
+        QTest::newRow("a wrapped line, selected within a row")
+            << wrapped << false << wordsStart + 2 << wordsStart + 20;
+        QTest::newRow("a wrapped line, selected across its rows")
+            << wrapped << false << wordsStart + 30 << wordsStart + 200;
+        QTest::newRow("a wrapped line, selected on past its end")
+            << wrapped << false << wordsStart + 100 << wordsStart + 300;
+        QTest::newRow("a wrapped line, selected from the line before")
+            << wrapped << false << qsizetype(5) << wordsStart + 150;
+        QTest::newRow("a long line, selected across its rows")
+            << longLine << false << wordsStart + 30 << wordsStart + 200;
     }
 
-    // The same text drawn the same: the margin around it, the rows' places, the end.
+    // The same text drawn the same: the margin around it, the rows' places, the end, every row of
+    // a wrapped line drawn once, and a selection's highlight.
     void looksLikeAPlainTextView()
     {
         QFETCH(QString, text);
         QFETCH(bool, atTheEnd);
+        QFETCH(qsizetype, selectionStart);
+        QFETCH(qsizetype, selectionEnd);
 
         SideBySide views(text, QSize(300, 160));
         QVERIFY(views.shown());
         TrafficPane &pane = views.pane;
         QPlainTextEdit &referenceEdit = views.reference.edit;
+        pane.setSelection(selectionStart, selectionEnd);
+        QTextCursor cursor(referenceEdit.document());
+        cursor.setPosition(int(selectionStart));
+        cursor.setPosition(int(selectionEnd), QTextCursor::KeepAnchor);
+        referenceEdit.setTextCursor(cursor);
         const QAbstractSlider::SliderAction end
             = atTheEnd ? QAbstractSlider::SliderToMaximum : QAbstractSlider::SliderToMinimum;
         pane.verticalScrollBar()->triggerAction(end);
