@@ -109,6 +109,8 @@ private:
     void scrollBarMoved(int value);
     int toBar(qsizetype position) const;
     void scrollRows(int rows);
+    // The font a number of points larger, or smaller for fewer than none.
+    void zoomBy(qreal points);
     // The view stays where the reader saw it while they select, whatever arrives.
     void holdForTheReader();
     // After the reader moved the caret or the selection: the view shows the caret, and screen

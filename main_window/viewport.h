@@ -73,8 +73,9 @@ public:
     // Scrolls just far enough that the row showing `position` is wholly on screen.
     void ensureVisible(qsizetype position);
     // The top that a page down or up leaves, as a plain text view pages: down to the first row
-    // not wholly on screen, up by as many rows as the view is high. None where the page is the
-    // last or the first, which moves only the caret.
+    // not wholly on screen, up by as many rows as the view is high (a row more from within a
+    // line onto its first row). None where the page is the last or the first, which moves only
+    // the caret.
     std::optional<qsizetype> pageDownTop() const;
     std::optional<qsizetype> pageUpTop() const;
 
@@ -127,9 +128,10 @@ public:
     // The top of the view at the end: the first of the last rows that fit above the margin.
     Row endTop() const;
 
-private:
-    // The rows the end shows: those that fit above the bottom margin.
+    // The rows the end shows: those that fit above the bottom margin. A page of the wheel.
     int screenRows() const;
+
+private:
     // After a move: a top at or past the end's is the end.
     void settle(const Row &top);
 
