@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
 #include <QWindow>
@@ -163,8 +165,8 @@ void TrafficPane::refresh()
     if (viewport()->logicalDpiY() != m_dpi)
         updateFormat();
     // A reader who selects keeps the view they selected in, whatever arrived since.
-    if (m_view.atEnd() && (hasSelection() || m_pressed))
-        m_view.holdAt(m_paintedTop);
+    if (hasSelection() || m_pressed)
+        holdForTheReader();
     const bool follow = m_view.atEnd();
     // A bar that comes or goes changes the view's width at the loop's next turn, and the view is
     // drawn after that, once.
@@ -494,9 +496,11 @@ void TrafficPane::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // Following pauses from the press: what the reader points at stays where it is.
+    // Following pauses from the press: what the reader points at stays where it is. It goes on
+    // after a click that leaves nothing selected where it followed, or paused following for a
+    // selection the click ends.
     m_pressed = true;
-    m_followedAtPress = m_view.atEnd();
+    m_followedAtPress = m_view.atEnd() || m_view.held();
     holdForTheReader();
     m_pageCaretY.reset();
     const QPoint point = event->position().toPoint();
@@ -511,7 +515,16 @@ void TrafficPane::mousePressEvent(QMouseEvent *event)
         publishSelection();
         return;
     }
-    m_cursor.moveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
+    const qsizetype at = positionAt(point);
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    // As in a plain text view, a press on the selection may start dragging it out, and leaves it
+    // as it is until then.
+    if (!extend && hasSelection() && at >= selectionStart() && at <= selectionEnd()) {
+        m_pressedOnSelection = true;
+        m_pressPoint = point;
+        return;
+    }
+    m_cursor.moveTo(at, extend);
     cursorMoved();
 }
 
@@ -536,8 +549,27 @@ void TrafficPane::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton) || !m_pressed)
         return;
-    m_dragPoint = event->position().toPoint();
+    const QPoint point = event->position().toPoint();
+    if (m_pressedOnSelection) {
+        if ((point - m_pressPoint).manhattanLength()
+            > QGuiApplication::styleHints()->startDragDistance())
+            dragSelectionOut();
+        return;
+    }
+    m_dragPoint = point;
     dragTo(m_dragPoint);
+}
+
+void TrafficPane::dragSelectionOut()
+{
+    // The drag takes the button's release: the press ends here, the selection kept.
+    m_pressedOnSelection = false;
+    m_pressed = false;
+    auto *text = new QMimeData;
+    text->setText(selectedText());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(text);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 void TrafficPane::timerEvent(QTimerEvent *event)
@@ -559,6 +591,12 @@ void TrafficPane::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_pressed = false;
     m_dragScroll.stop();
+    if (m_pressedOnSelection) {
+        // A press on the selection let go where it was clears the selection there.
+        m_pressedOnSelection = false;
+        m_cursor.moveTo(positionAt(event->position().toPoint()), false);
+        cursorMoved(false);
+    }
     if (!hasSelection() && m_followedAtPress) {
         // A click selected nothing: the view goes on following.
         m_view.toEnd();

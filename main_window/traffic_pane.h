@@ -125,6 +125,8 @@ private:
     void moveCaretToY(int y, bool down, bool keepAnchor);
     // Drag-selecting to a point of the view, and on past its edges while the button is held.
     void dragTo(QPoint point);
+    // The selection dragged out, as text, to wherever the reader drops it.
+    void dragSelectionOut();
 
     const TrafficLog &m_source;
     const LogText &m_log;
@@ -152,6 +154,9 @@ private:
     // Where the left button went down and whether the view followed the end then.
     bool m_pressed = false;
     bool m_followedAtPress = false;
+    // A press on the selection: a move from there drags the selection out, a release clears it.
+    bool m_pressedOnSelection = false;
+    QPoint m_pressPoint;
     QPoint m_dragPoint;
     QBasicTimer m_dragScroll;
     // A press this soon after a double click, near it, selects the line.

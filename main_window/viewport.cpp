@@ -47,12 +47,14 @@ void Viewport::settle(const Row &top)
 {
     m_atEnd = top.start >= endTop().start;
     m_top = top.start;
+    m_held = false;
 }
 
 void Viewport::holdAt(qsizetype top)
 {
     m_top = top;
     m_atEnd = false;
+    m_held = true;
 }
 
 void Viewport::setTop(qsizetype position)

@@ -63,9 +63,15 @@ public:
 
     // Whether the view shows the end and moves on with it.
     bool atEnd() const { return m_atEnd; }
-    void toEnd() { m_atEnd = true; }
+    void toEnd()
+    {
+        m_atEnd = true;
+        m_held = false;
+    }
     // The view stays with `top` at its top, whatever arrives: where it was drawn last.
     void holdAt(qsizetype top);
+    // Whether the view is where it was held, not moved since.
+    bool held() const { return m_held; }
     // Starts the view at the row that shows `position`, or at the end if that is further.
     void setTop(qsizetype position);
     // Scrolls by whole rows, down for positive ones, no further than either end.
@@ -147,6 +153,7 @@ private:
     int m_rowHeight = 1;
     int m_margin = 0;
     bool m_atEnd = true;
+    bool m_held = false;
     // The top when not at the end: a position its row shows.
     qsizetype m_top = 0;
 };

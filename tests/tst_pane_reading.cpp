@@ -295,6 +295,42 @@ private Q_SLOTS:
         QCOMPARE(pane.caretPosition(), ref.position());
     }
 
+    void clickOnTheSelectionLikeAPlainTextView_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("a click within the selection") << QPoint(60, 30);
+        QTest::newRow("a click on the selection's last row") << QPoint(20, 60);
+        QTest::newRow("a click right of a selected line's end") << QPoint(280, 12);
+        QTest::newRow("a click beside the selection") << QPoint(150, 95);
+    }
+
+    // A press on the selection, let go where it was, clears it there as in a plain text view.
+    void clickOnTheSelectionLikeAPlainTextView()
+    {
+        QFETCH(QPoint, at);
+
+        const QString text = shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(2);
+        SideBySide views(text, QSize(300, 180));
+        QVERIFY(views.shown());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference.edit;
+        pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        const qsizetype from = 5;
+        const qsizetype to = text.indexOf(u"word10"_s);
+        pane.setSelection(from, to);
+        QTextCursor cursor(referenceEdit.document());
+        cursor.setPosition(int(from));
+        cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+        referenceEdit.setTextCursor(cursor);
+        QTRY_VERIFY(!pane.refreshPending());
+        for (QWidget *view : {pane.viewport(), referenceEdit.viewport()})
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        const QTextCursor ref = referenceEdit.textCursor();
+        QVERIFY(!ref.hasSelection());
+        QCOMPARE(pane.hasSelection(), false);
+        QCOMPARE(pane.caretPosition(), ref.position());
+    }
+
     void looksLikeAPlainTextView_data()
     {
         QTest::addColumn<QString>("text");

@@ -179,6 +179,26 @@ private Q_SLOTS:
         QCOMPARE(view.pageDownTop(), std::nullopt);
     }
 
+    // A view held where following paused stays held until it moves, to the end or anywhere.
+    void heldUntilMoved()
+    {
+        FixedRows rows(std::vector<qsizetype>(40, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        QVERIFY(!view.held());
+        view.holdAt(view.origin().row.start);
+        QVERIFY(view.held());
+        QVERIFY(!view.atEnd());
+        view.scrollBy(-1);
+        QVERIFY(!view.held());
+        view.holdAt(view.origin().row.start);
+        view.toEnd();
+        QVERIFY(!view.held());
+        view.holdAt(rows.lineStart(20));
+        view.setTop(rows.lineStart(20));
+        QVERIFY(!view.held());
+    }
+
     // Paging up from within a line by just its rows above the top, a plain text view goes past
     // the line's first row onto the line before; a page that crosses a line break does not.
     void aPageUpOntoTheFirstRowOfALine()
