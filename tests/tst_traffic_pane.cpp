@@ -610,9 +610,19 @@ private Q_SLOTS:
         QCOMPARE(pane.caretPosition(), above.size() + 12);
     }
 
-    // A bigger font wraps the lines into more rows: a view that showed the end shows it still.
+    void aNewFontKeepsTheEnd_data()
+    {
+        QTest::addColumn<bool>("byTheWheel");
+        QTest::newRow("a font set") << false;
+        QTest::newRow("Ctrl and the wheel") << true;
+    }
+
+    // A bigger font, set or zoomed to with Ctrl and the wheel, wraps the lines into more rows: a
+    // view that showed the end shows it still, and goes on following it.
     void aNewFontKeepsTheEnd()
     {
+        QFETCH(bool, byTheWheel);
+
         TrafficLog log;
         TrafficPane pane(log);
         pane.resize(300, 150);
@@ -623,12 +633,28 @@ private Q_SLOTS:
         QScrollBar *bar = pane.verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
         const int before = bar->maximum();
-        QFont bigger = pane.font();
-        bigger.setPointSizeF(bigger.pointSizeF() * 2);
-        pane.setFont(bigger);
+        const qreal size = pane.font().pointSizeF();
+        if (byTheWheel) {
+            QWidget *view = pane.viewport();
+            const QPoint at(view->width() / 2, view->height() / 2);
+            for (int notch = 0; notch < 4; ++notch) {
+                QWheelEvent away(at, view->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton,
+                                 Qt::ControlModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(view, &away);
+            }
+            QCOMPARE(pane.font().pointSizeF(), size + 4);
+        } else {
+            QFont bigger = pane.font();
+            bigger.setPointSizeF(size * 2);
+            pane.setFont(bigger);
+        }
         QVERIFY(upToDate(pane));
         QVERIFY(bar->maximum() > before);
         QCOMPARE(bar->value(), bar->maximum());
+        log.append(u"(10:15:04) OK\r\n"_s);
+        QVERIFY(upToDate(pane));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(pane.rowsOnScreen().last(2), (QStringList {u"(10:15:04) OK"_s, QString()}));
     }
 
     // Selecting by mouse: press, drag, and a double click on a word.
