@@ -1,14 +1,15 @@
 #pragma once
 
-#include "pane_renderer.h"
+#include "caret_pager.h"
+#include "pane_mouse.h"
 #include "row_layouts.h"
 #include "shown_text.h"
 #include "text_cursor.h"
 #include "traffic_log.h"
+#include "view_follower.h"
 #include "viewport.h"
 
 #include <QAbstractScrollArea>
-#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -84,7 +85,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -106,25 +106,16 @@ private:
     void redraw();
     // The bar's arrows, trough and handle, as the reader works them.
     void scrollBarAction(int action);
+    // The handle dragged: the view to the top the bar's value stands for.
     void scrollBarMoved(int value);
-    int toBar(qsizetype position) const;
     void scrollRows(int rows);
     // The font a number of points larger, or smaller for fewer than none.
     void zoomBy(qreal points);
-    // The view stays where the reader saw it while they select, whatever arrives.
-    void holdForTheReader();
     // After the reader moved the caret or the selection: the view shows the caret, and screen
     // readers and the primary selection hear of it.
     void cursorMoved(bool scroll = true);
     // Every selection the reader makes is the primary selection, as a plain text view makes it.
     void publishSelection();
-    int pageCaretY();
-    void pageDown(bool keepAnchor);
-    void pageUp(bool keepAnchor);
-    // The caret moves row by row until it shows at `y` or below (above, for `down` false).
-    void moveCaretToY(int y, bool down, bool keepAnchor);
-    // Drag-selecting to a point of the view, and on past its edges while the button is held.
-    void dragTo(QPoint point);
     // The selection dragged out, as text, to wherever the reader drops it.
     void dragSelectionOut();
 
@@ -134,11 +125,11 @@ private:
     RowLayouts m_rows;
     Viewport m_view;
     TextCursor m_cursor;
+    ViewFollower m_follower;
+    CaretPager m_pager;
+    PaneMouse m_mouse;
     PaneScrollBar *m_bar;
     int m_dpi = 0;
-    // The bar counts characters, fewer of them to a step in a log too long for its range.
-    int m_barShift = 0;
-    bool m_settingBar = false;
     // How much of the log a screen reader was told of.
     qsizetype m_announced = 0;
     // What a screen reader was told of the caret and the selection.
@@ -146,25 +137,6 @@ private:
     std::pair<qsizetype, qsizetype> m_announcedSelection {0, 0};
     bool m_refreshPending = false;
     bool m_paintPending = false;
-    // What the view showed when last painted, so that following the end can move those pixels up
-    // and draw only what arrived; none after a clear.
-    Viewport::Picture m_painted;
-    qsizetype m_paintedTop = 0;
-    int m_paintedY = 0;
-    // Where the left button went down and whether the view followed the end then.
-    bool m_pressed = false;
-    bool m_followedAtPress = false;
-    // A press on the selection: a move from there drags the selection out, a release clears it.
-    bool m_pressedOnSelection = false;
-    QPoint m_pressPoint;
-    QPoint m_dragPoint;
-    QBasicTimer m_dragScroll;
-    // A press this soon after a double click, near it, selects the line.
-    QElapsedTimer m_sinceDoubleClick;
-    QPoint m_doubleClickPoint;
-    // Where the caret was on screen at the first of the page keys pressed one after the other:
-    // each of them brings it back there, as in a plain text view.
-    std::optional<int> m_pageCaretY;
     // The wheel's turn not yet a whole row.
     int m_wheelRemainder = 0;
     QTimer m_frame;
