@@ -22,10 +22,12 @@ class PaneScrollBar;
 // gigabyte costs what one of a screenful does to show.
 //
 // What it is made of: the shown text (ShownText) is wrapped into rows (RowLayouts), of which the
-// viewport (Viewport) picks those on screen; the cursor (TextCursor) holds the selection, the
-// renderer (PaneRenderer) draws, and the scroll bar (PaneScrollBar) shows where the view is. The
-// pane maps the reader's events to those, brings the view up to date once a frame, and owns the
-// menu and the clipboard.
+// viewport (Viewport) picks those on screen, following the end or held for the reader
+// (ViewFollower); the cursor (TextCursor) holds the caret and the selection, which the keys, the
+// pager (CaretPager) and the mouse's gestures (PaneMouse) move; the renderer (PaneRenderer) draws,
+// and the scroll bar (PaneScrollBar) shows where the view is. The pane routes the reader's events
+// to those, brings the view up to date once a frame, tells screen readers what changed, and owns
+// the menu and the clipboard.
 class TrafficPane : public QAbstractScrollArea
 {
     Q_OBJECT
