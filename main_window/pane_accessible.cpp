@@ -46,7 +46,7 @@ public:
         // copy for a gigabyte's log. AT-SPI reads a text through the text interface only, range
         // by range, and never asks for the value.
         if (type == QAccessible::Value)
-            return pane()->shownText(pane()->topPosition(), pane()->bottomPosition());
+            return pane()->copiedText(pane()->topPosition(), pane()->bottomPosition());
         return QAccessibleWidget::text(type);
     }
 
@@ -80,7 +80,7 @@ public:
     {
         const qsizetype from = bounded(startOffset);
         const qsizetype to = std::max(from, bounded(endOffset));
-        return pane()->shownText(from, to);
+        return pane()->copiedText(from, to);
     }
     int characterCount() const override { return clampToInt(text().copiedSize()); }
     QRect characterRect(int offset) const override
@@ -112,7 +112,7 @@ public:
 
 private:
     TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
-    const LogText &text() const { return pane()->log().lines(); }
+    const LogText &text() const { return pane()->log().store(); }
     // The position of an offset.
     qsizetype bounded(int offset) const
     {

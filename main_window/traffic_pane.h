@@ -65,9 +65,10 @@ public:
     qsizetype selectionEnd() const { return m_cursor.selectionEnd(); }
     qsizetype caretPosition() const { return m_cursor.position(); }
     bool hasSelection() const { return m_cursor.hasSelection(); }
-    // The selection as copying gives it: each line break as LF.
+    // The selection, and the text between two positions, as copying gives them: each line break
+    // as LF.
     QString selectedText() const;
-    QString shownText(qsizetype from, qsizetype to) const { return m_text.copied(from, to); }
+    QString copiedText(qsizetype from, qsizetype to) const { return m_text.copied(from, to); }
     void selectAll();
     void copy() const;
     bool isReadOnly() const { return true; }

@@ -222,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(log.text(),
                  u"(10:15:03) RING:(10:15:03) OFF\r\n(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
         // On screen a CR LF is one break, and NUL and ESC are visible.
-        QCOMPARE(pane.shownText(0, log.size()),
+        QCOMPARE(pane.copiedText(0, log.size()),
                  u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
 
         pane.show();

@@ -176,7 +176,7 @@ private Q_SLOTS:
         pane.resize(size);
         log.append(kLogged);
         // Given the text as copying gives the pane's.
-        ReferenceView referenceView(pane.shownText(0, log.lines().size()), size, pane.font());
+        ReferenceView referenceView(pane.copiedText(0, log.store().size()), size, pane.font());
         QPlainTextEdit &reference = referenceView.edit;
         pane.show();
         reference.show();
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QAccessibleTextInterface *text
             = QAccessible::queryAccessibleInterface(&pane)->textInterface();
         QVERIFY(text);
-        const QString copied = pane.shownText(0, log.lines().size());
+        const QString copied = pane.copiedText(0, log.store().size());
         QCOMPARE(text->characterCount(), copied.size());
         QCOMPARE(copied.size() > TrafficPane::kMaxToldRemoval, pastTheLimit);
         QString told;
