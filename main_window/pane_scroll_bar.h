@@ -8,8 +8,8 @@
 // The pane's scroll bar: it counts positions, so that its handle shows where in the log the view
 // is without the rows of the whole log laid out, while its arrows, its trough and the wheel over
 // it scroll the view by rows and screens, which the pane does itself (see actionTriggered). Redrawn
-// only when it would look different: following a pane of many lines, its handle moves by a pixel
-// only every so many entries, and drawing the bar costs more than drawing the lines.
+// only when it would look different: following a long log, its handle moves by a pixel only every
+// so many entries, and drawing the bar costs more than drawing the rows that arrived.
 class PaneScrollBar : public QScrollBar
 {
     Q_OBJECT

@@ -37,7 +37,8 @@ QString shown(const QStringList &entries)
     return all;
 }
 
-// A line that never repeats itself within a paragraph's length, so that a misplaced cut shows.
+// A line whose characters repeat only every 94, which no piece's length is a multiple of, so that
+// a misplaced cut shows.
 QString endlessLine(qsizetype length)
 {
     QString line;
@@ -182,7 +183,7 @@ private Q_SLOTS:
         for (int i = 0; i < 100; ++i)
             small << u"(10:15:03) "_s + endlessLine(40);
         QTest::newRow("endless line in small entries") << small;
-        QTest::newRow("one entry of many paragraphs") << QStringList {endlessLine(5 * kLimit + 3)};
+        QTest::newRow("one entry of many pieces") << QStringList {endlessLine(5 * kLimit + 3)};
         QTest::newRow("a 5,000-character line and two short ones") << QStringList {
             endlessLine(5000) + u"\r\n"_s, u"(10:15:03) OK\r\n"_s, u"(10:15:04) OK\r\n"_s};
         QStringList words;
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) "_s + line + u"\n"_s);
     }
 
-    void clearStartsAFreshParagraph()
+    void clearStartsAFreshPiece()
     {
         TrafficLog log;
         TrafficPane pane(log);
