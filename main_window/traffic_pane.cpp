@@ -55,7 +55,7 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     viewport()->setCursor(Qt::IBeamCursor);
-    // The view fills its background with the painter that draws its lines: left to Qt, each
+    // The view fills its background with the painter that draws its rows: left to Qt, each
     // repaint would make a painter of its own first just to fill it.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
