@@ -65,6 +65,9 @@ public:
     // The selection as copying gives it: each line break as LF.
     QString selectedText() const;
     QString shownText(qsizetype from, qsizetype to) const { return m_text.copied(from, to); }
+    // The text and its rows as the pane shows them, at its width now.
+    const ShownText &shown() const { return m_text; }
+    const RowLayouts &rows() const { return m_rows; }
     void selectAll();
     void copy() const;
     bool isReadOnly() const { return true; }
