@@ -398,10 +398,10 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
         holdForTheReader();
     switch (event->key()) {
     case Qt::Key_Left:
-        m_cursor.move(Move::Left, keep);
+        m_cursor.move(whole ? Move::PreviousWord : Move::Left, keep);
         break;
     case Qt::Key_Right:
-        m_cursor.move(Move::Right, keep);
+        m_cursor.move(whole ? Move::NextWord : Move::Right, keep);
         break;
     case Qt::Key_Up:
         m_cursor.move(Move::Up, keep);

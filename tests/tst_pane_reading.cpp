@@ -156,6 +156,23 @@ private Q_SLOTS:
             << wordLine << qsizetype(40)
             << QStringList {u"S+Right"_s, u"S+Right"_s, u"Left"_s,  u"S+Left"_s, u"S+Left"_s,
                             u"Right"_s,   u"S+Down"_s,  u"Right"_s, u"S+Up"_s,   u"Left"_s};
+        const QString marked = shortLines(2) + u"\n(10:15:02) a.b,c  d\t(e)  -- f...g h?!\n"_s
+            + words(60) + u"\n\n"_s + shortLines(2);
+        const auto repeated = [](const QString &key, int times) {
+            return (key + u' ').repeated(times).split(u' ', Qt::SkipEmptyParts);
+        };
+        QTest::newRow("words right") << marked << qsizetype(0) << repeated(u"C+Right"_s, 100);
+        QTest::newRow("words left")
+            << marked << qsizetype(marked.size()) << repeated(u"C+Left"_s, 100);
+        QTest::newRow("words selected right and left")
+            << marked << qsizetype(30)
+            << (repeated(u"S+C+Right"_s, 12) + repeated(u"S+C+Left"_s, 16)
+                + QStringList {u"C+Right"_s, u"S+C+Left"_s, u"Right"_s, u"S+Down"_s, u"C+Left"_s,
+                               u"S+Right"_s, u"C+Right"_s});
+        QTest::newRow("words at the log's ends")
+            << marked << qsizetype(0)
+            << QStringList {u"C+Left"_s,  u"C+End"_s,  u"C+Right"_s,   u"S+C+Left"_s,
+                            u"C+Right"_s, u"C+Home"_s, u"S+C+Right"_s, u"C+Left"_s};
         QTest::newRow("the log's ends")
             << longLine << qsizetype(100)
             << QStringList {u"C+End"_s, u"S+C+Home"_s, u"C+Home"_s, u"Up"_s,
