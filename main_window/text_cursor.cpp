@@ -22,6 +22,16 @@ void TextCursor::reset()
     m_x.reset();
 }
 
+void TextCursor::grew(qsizetype from)
+{
+    if (m_anchor == from)
+        m_anchor = m_text.size();
+    if (m_position == from) {
+        m_position = m_text.size();
+        m_x.reset();
+    }
+}
+
 std::optional<qsizetype> TextCursor::verticalStep(bool down)
 {
     const Row row = m_rows.rowAt(m_position);

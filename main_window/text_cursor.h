@@ -26,6 +26,9 @@ public:
     void select(qsizetype anchor, qsizetype position);
     // The log was emptied.
     void reset();
+    // The log grew from `from`, its end until then: an end of the selection there moves on with
+    // the end, as a plain text view's cursor moves on with what is added where it is.
+    void grew(qsizetype from);
 
     enum class Move {
         Left,

@@ -69,7 +69,10 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     m_frame.setSingleShot(true);
     m_frame.setTimerType(Qt::CoarseTimer);
     connect(&m_frame, &QTimer::timeout, this, &TrafficPane::refresh);
-    connect(&log, &TrafficLog::appended, this, &TrafficPane::scheduleRefresh);
+    connect(&log, &TrafficLog::appended, this, [this](qsizetype from) {
+        m_cursor.grew(from);
+        scheduleRefresh();
+    });
     connect(&log, &TrafficLog::aboutToClear, this, [this] {
         if (QAccessible::isActive() && m_announced > 0) {
             // Blanks, not a copy of what a screen reader can no longer ask for; past the limit,
@@ -179,6 +182,8 @@ void TrafficPane::refresh()
         QAccessible::updateAccessibility(&inserted);
     }
     m_announced = m_log.size();
+    // A caret at the end moved on with what arrived.
+    announceCursor();
 }
 
 void TrafficPane::updateFollowing()
@@ -311,6 +316,11 @@ void TrafficPane::cursorMoved(bool scroll)
     // A drag's selection is the primary one once the button is let go.
     if (!m_pressed)
         publishSelection();
+    announceCursor();
+}
+
+void TrafficPane::announceCursor()
+{
     if (QAccessible::isActive()) {
         if (m_cursor.position() != m_announcedCaret) {
             QAccessibleTextCursorEvent moved(this,

@@ -117,6 +117,8 @@ private:
     // After the reader moved the caret or the selection: the view shows the caret, and screen
     // readers and the primary selection hear of it.
     void cursorMoved(bool scroll = true);
+    // Screen readers hear where the caret and the selection are now, if they moved.
+    void announceCursor();
     // Every selection the reader makes is the primary selection, as a plain text view makes it.
     void publishSelection();
     int pageCaretY();

@@ -356,6 +356,9 @@ private Q_SLOTS:
         QAccessibleTextInterface *text
             = QAccessible::queryAccessibleInterface(&pane)->textInterface();
         QVERIFY(text);
+        // Both from the start: the pane's caret moved on with what arrived, the plain text view's
+        // was given its text at once.
+        pane.setSelection(0, 0);
 
         told.clear();
         for (const QString &action : actions) {
@@ -459,6 +462,52 @@ private Q_SLOTS:
                          offsets[i % offsets.size()]);
             }
             QCOMPARE(pane[i], reference[i]);
+        }
+    }
+
+    // A caret at the end moves on with what arrives, as a plain text view's does, and is told
+    // of, so that a screen reader entering the pane reads the line the plain text view's caret
+    // is on; a caret the reader moved from the end stays where they left it.
+    void aCaretAtTheEndMovesOnWithArrivals()
+    {
+        PaneAndReference views(QString(), QSize(300, 160));
+        QVERIFY(views.shown());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &reference = views.reference->edit;
+        QAccessibleTextInterface *paneText
+            = QAccessible::queryAccessibleInterface(&pane)->textInterface();
+        QAccessibleTextInterface *referenceText
+            = QAccessible::queryAccessibleInterface(&reference)->textInterface();
+        const QStringList entries = kReceived.split(u"\r\n"_s);
+        qsizetype arrived = 0;
+        told.clear();
+        // An entry arriving, "+", or a key.
+        for (const QString &step : {u"+"_s, u"+"_s, u"Up"_s, u"+"_s, u"C+End"_s, u"+"_s, u"S+Up"_s,
+                                    u"+"_s, u"Left"_s, u"+"_s, u"C+End"_s, u"+"_s}) {
+            if (step == u"+"_s) {
+                const QString was = pane.shownText(0, views.log.lines().size());
+                views.log.append(entries[arrived++ % entries.size()] + u"\r\n"_s);
+                QTRY_VERIFY(!pane.refreshPending());
+                QTextCursor end(reference.document());
+                end.movePosition(QTextCursor::End);
+                end.insertText(pane.shownText(0, views.log.lines().size()).mid(was.size()));
+            } else {
+                act(&pane, pane.viewport(), step, {}, {});
+                act(&reference, reference.viewport(), step, {}, {});
+            }
+            QCOMPARE(paneText->characterCount(), referenceText->characterCount());
+            QCOMPARE(told[&pane].caret, told[&reference].caret);
+            QCOMPARE(paneText->cursorPosition(), referenceText->cursorPosition());
+            int from = 0;
+            int to = 0;
+            Piece line;
+            line.text = referenceText->textAtOffset(referenceText->cursorPosition(),
+                                                    QAccessible::LineBoundary, &from, &to);
+            line.start = from;
+            line.end = to;
+            QCOMPARE(
+                ask(paneText, Asked::At, paneText->cursorPosition(), QAccessible::LineBoundary),
+                line);
         }
     }
 
