@@ -230,6 +230,38 @@ private Q_SLOTS:
         }
     }
 
+    // A line longer than a paragraph is wrapped and worded in parts; the word steps go on over
+    // the parts' ends both ways, a word or a part's end a step, to the line's ends.
+    void wordStepsGoOnOverALongLine()
+    {
+        constexpr int kWords = 10000;
+        constexpr qsizetype kParagraphLength
+            = ShownText::kPiecesPerParagraph * LogText::kMaxLineLength;
+        const QString line = words(kWords);
+        QVERIFY(line.size() > 2 * kParagraphLength);
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 160);
+        log.append(u"(10:15:03) RING:OFF\n"_s + line + u"\n(10:15:04) END"_s);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const qsizetype start = 20;
+        const qsizetype end = start + line.size();
+        pane.setSelection(start, start);
+        for (const auto &[key, to] :
+             {std::pair(u"C+Right"_s, end), std::pair(u"C+Left"_s, start)}) {
+            qsizetype steps = 0;
+            while (pane.caretPosition() != to) {
+                const qsizetype was = pane.caretPosition();
+                QVERIFY(pressReaderKey(&pane, key));
+                QVERIFY2(to > was ? pane.caretPosition() > was : pane.caretPosition() < was,
+                         qPrintable(u"stuck at %1"_s.arg(was)));
+                QVERIFY(pane.caretPosition() >= start && pane.caretPosition() <= end);
+                QVERIFY(++steps <= kWords + line.size() / kParagraphLength);
+            }
+        }
+    }
+
     void tripleClickLikeAPlainTextView_data()
     {
         QTest::addColumn<QPoint>("at");
