@@ -484,6 +484,7 @@ private Q_SLOTS:
         // An entry arriving, "+", or a key.
         for (const QString &step : {u"+"_s, u"+"_s, u"Up"_s, u"+"_s, u"C+End"_s, u"+"_s, u"S+Up"_s,
                                     u"+"_s, u"Left"_s, u"+"_s, u"C+End"_s, u"+"_s}) {
+            told[&pane].caretMoved = told[&reference].caretMoved = false;
             if (step == u"+"_s) {
                 const QString was = pane.shownText(0, views.log.lines().size());
                 views.log.append(entries[arrived++ % entries.size()] + u"\r\n"_s);
@@ -496,7 +497,7 @@ private Q_SLOTS:
                 act(&reference, reference.viewport(), step, {}, {});
             }
             QCOMPARE(paneText->characterCount(), referenceText->characterCount());
-            QCOMPARE(told[&pane].caret, told[&reference].caret);
+            QCOMPARE(told[&pane], told[&reference]);
             QCOMPARE(paneText->cursorPosition(), referenceText->cursorPosition());
             int from = 0;
             int to = 0;
