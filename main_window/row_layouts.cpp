@@ -239,3 +239,10 @@ qreal RowLayouts::xOf(const Row &row, qsizetype position) const
     const int column = int(std::clamp<qsizetype>(position, row.start, row.end) - drawing.base);
     return drawing.layout->lineAt(drawing.line).cursorToX(column);
 }
+
+qsizetype RowLayouts::endOf(const Row &row) const
+{
+    if (row.next == row.end && row.end > row.start && m_text.log().at(row.end - 1).isSpace())
+        return row.end - 1;
+    return row.end;
+}

@@ -52,6 +52,9 @@ public:
     // on from, so that a click right of a wrapped row stays on it.
     qsizetype positionAt(const Row &row, qreal x) const;
     qreal xOf(const Row &row, qsizetype position) const;
+    // Where the row ends for the End key and for a screen reader: before the blank that a row
+    // wrapped after, as in a plain text view.
+    qsizetype endOf(const Row &row) const;
 
 private:
     struct Wrapped

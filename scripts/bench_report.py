@@ -208,6 +208,15 @@ def summary(f, out):
     out(row("Qt's share of an append: a bare insertion at the end of the same view, empty pane → 50"
             " MB of lines", "", bare, ""))
 
+    for case in ("lines_1MB", "lines_50MB", "endless_10MB"):
+        size = case.partition("_")[2].removesuffix("MB")
+        pane = f"{size} MB in lines" if case.startswith("lines_") else f"one {size} MB line"
+        asked = [duration(f.gb(f"reader/{case}/{boundary}/{place}"))
+                 for boundary in ("word", "line") for place in ("start", "end")]
+        out(row(f"A screen reader's word and line at the log's start / end, pane of {pane}",
+                f"word {asked[0]} / {asked[1]}, line {asked[2]} / {asked[3]}", "",
+                "bounded by a paragraph and a chunk, not by the log"))
+
     k = f.gb("idle_watch/korvane/lines_10MB")
     lit = f.gb("idle_watch/plain/lines_10MB")
     out(row("Idle watch, one tick, pane of 10 MB (one entry between ticks)", duration(k),
