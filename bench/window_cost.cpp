@@ -17,7 +17,8 @@
 //           characters and a CR LF as fast as the window reads them until 10 MB arrived; resident
 //           memory per character received, then the rate at which 4 MB more arrive.
 //   polls   --polls=20000: the status poll quickened to 1 ms against a busy device that answers
-//           every poll; resident memory per poll.
+//           every poll; resident memory grown over the first 10 polls, then per poll, and over
+//           the later half of the run, which tells whether the growth levels off.
 // Prints "name value" lines; a wake-up is a context switch of any thread of the process, counted
 // by getrusage, which keeps the counts of threads that have ended. The options are read by
 // window_cost_options.h, the device is played by device_process.h, the windows are made by
@@ -37,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QList>
 #include <QMap>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -61,7 +63,10 @@ constexpr int kSettleMs = 1000;
 // times over; a window that never dials must not hold up the whole run for long.
 constexpr int kGiveUpMs = 240'000;
 constexpr int kAgedPolls = 100;
-constexpr int kWarmUpPolls = 1000;
+// The first polls, whose growth is measured on its own (see measurePolls), and how many times
+// resident memory is looked at over the polls after them.
+constexpr int kFirstPolls = 10;
+constexpr int kPollSamples = 40;
 
 void wait(int ms)
 {
@@ -230,6 +235,59 @@ void dialAndWait(WindowSubject &subject, DeviceProcess &device)
     wait(kSettleMs);
 }
 
+// Resident memory over `count` polls after the first few: what they grew it by, a poll, and the
+// least-squares slope over the later half of the run, which is what the polls go on costing once
+// whatever they grow at first has grown. The first few polls are measured on their own: the
+// dial and the first text shown map the code and the fonts they use, once, a megabyte or two of
+// a window that shows text, whatever it keeps. The samples are printed as "poll:kB" pairs.
+void measurePolls(WindowSubject &subject, int count)
+{
+    const qint64 dialled = residentKB();
+    QTimer &poll = dialQuickened(subject);
+    waitForPolls(poll, kFirstPolls);
+    const qint64 before = residentKB();
+    QList<std::pair<int, qint64>> samples {{0, before}};
+    const int step = std::max(1, count / kPollSamples);
+    for (int done = 0; done < count;) {
+        const int next = std::min(count, done + step);
+        waitForPolls(poll, next - done);
+        done = next;
+        samples.append({done, residentKB()});
+    }
+    poll.stop();
+    wait(kSettleMs);
+    const qint64 after = residentKB();
+
+    const QList<std::pair<int, qint64>> later = samples.sliced(samples.size() / 2);
+    double meanPoll = 0;
+    double meanKB = 0;
+    for (const auto &[polls, kB] : later) {
+        meanPoll += polls;
+        meanKB += double(kB);
+    }
+    meanPoll /= double(later.size());
+    meanKB /= double(later.size());
+    double covariance = 0;
+    double variance = 0;
+    for (const auto &[polls, kB] : later) {
+        covariance += (polls - meanPoll) * (double(kB) - meanKB);
+        variance += (polls - meanPoll) * (polls - meanPoll);
+    }
+    QStringList curve;
+    for (const auto &[polls, kB] : samples)
+        curve << u"%1:%2"_s.arg(polls).arg(kB);
+
+    print("polls", count);
+    print("first_polls", kFirstPolls);
+    print("rss_first_polls_kB", double(before - dialled));
+    print("rss_before_kB", double(before));
+    print("rss_after_kB", double(after));
+    print("rss_per_poll_B", double(after - before) * 1024 / count);
+    print("rss_late_from_poll", later.front().first);
+    print("rss_late_per_poll_B", variance > 0 ? covariance / variance * 1024 : 0.0);
+    print("rss_curve_kB", curve.join(u','));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -301,16 +359,7 @@ int main(int argc, char *argv[])
         waitUntil(std::ref(drained));
         print("ingest_MB_per_s", options.ingestMB / (double(clock.nsecsElapsed()) / 1e9));
     } else if (options.measure == u"polls"_s) {
-        QTimer &poll = dialQuickened(subject);
-        waitForPolls(poll, kWarmUpPolls);
-        const qint64 before = residentKB();
-        waitForPolls(poll, options.polls);
-        poll.stop();
-        wait(kSettleMs);
-        const qint64 after = residentKB();
-        print("rss_before_kB", double(before));
-        print("rss_after_kB", double(after));
-        print("rss_per_poll_B", double(after - before) * 1024 / options.polls);
+        measurePolls(subject, options.polls);
     }
     return 0;
 }

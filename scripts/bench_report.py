@@ -368,13 +368,45 @@ def with_timers(f, what, form, name, figure, goal):
     yield from compared(f, what.format(timers=timers), form, name, figure, goal)
 
 
+def polls_row(f, what, form, name, figure, goal, scale=1.0):
+    """A figure of the polls, the run's length and the first polls left out of it in the text."""
+    polls = f.window_median(f"{name}.korvane", "polls")
+    first = f.window_median(f"{name}.korvane", "first_polls")
+    count = NOT_MEASURED if polls is None else f"{int(float(polls)):,} polls"
+    first = NOT_MEASURED if first is None else f"{int(float(first))}"
+    yield from compared(f, what.format(polls=count, first=first), form, name, figure, goal,
+                        scale=scale)
+
+
+def first_polls_row(f, what, form, name, figure, goal):
+    """What the dial and the first polls grow, once, in MB."""
+    yield from polls_row(f, what, form, name, figure, goal, scale=1 / 1024)
+
+
+def week_of_polling(f, runs):
+    """A week of polling from each of the window_cost runs RUNS, in bytes: what the dial, the
+    first polls and the run grew the process by, and the slope of the run's later half for the
+    polls of the week after the run; the median over the runs, None without any."""
+    weeks = []
+    for path in f.window_runs(runs):
+        figures = dict(pairs(path))
+        try:
+            polls = float(figures["polls"]) + float(figures["first_polls"])
+            grown = (float(figures["rss_after_kB"]) - float(figures["rss_before_kB"])
+                     + float(figures["rss_first_polls_kB"])) * 1024
+            late = float(figures["rss_late_per_poll_B"])
+        except (KeyError, ValueError):
+            continue
+        weeks.append(grown + late * max(0.0, WEEK_OF_POLLS - polls))
+    return median(weeks)
+
+
 def week_row(f, what, form, name, figure, goal):
-    """A week of polling every 2 s at Korvane's memory per poll."""
-    week = f.window_median(f"{name}.korvane", figure)
-    week = None if week is None else float(week) * WEEK_OF_POLLS
-    yield (what.format(week=f"{WEEK_OF_POLLS:,}"), "", "",
-           formatted(form, None if week is None else week / 1048576), "", "",
-           goal.judged(None if week is None else week / 1e6))
+    """A week of polling for Korvane, the plain window and the floor, in MiB; the goal in MB."""
+    k, p, fl = (week_of_polling(f, f"{name}.{variant}") for variant in ("korvane", "plain", "floor"))
+    yield (what.format(week=f"{WEEK_OF_POLLS:,}"), ratio(k, p), ratio(k, fl),
+           cell(form, k, 1 / 1048576), cell(form, p, 1 / 1048576), cell(form, fl, 1 / 1048576),
+           goal.judged(None if k is None else float(k) / 1e6))
 
 
 # The second table, a line a row: what makes it, what it says (with fields filled in by what
@@ -383,10 +415,17 @@ def week_row(f, what, form, name, figure, goal):
 WINDOW_ROWS = [
     *((compared, f"RSS per received character, {line}-character lines, 10 MB received", "%.1f B",
        f"chars{line}.xvfb", "rss_per_char_B", Goal("≤ 3 B", "<=", 3)) for line in (3, 20, 80)),
-    (compared, "RSS per status poll, a busy device answering every poll (poll quickened to 1 ms,"
-     " 10,000 polls)", "%.0f B", "polls.xvfb", "rss_per_poll_B", Goal("≤ 64 B", "<=", 64)),
-    (week_row, "… a week of polling every 2 s ({week} polls)", "%.0f MiB", "polls.xvfb",
-     "rss_per_poll_B", Goal("< 20 MB", "<=", 20)),
+    (first_polls_row, "RSS grown by the dial and the first {first} status polls of a busy device,"
+     " once: the code and the fonts the port and the first text shown use", "%.1f MB",
+     "polls.xvfb", "rss_first_polls_kB", None),
+    (polls_row, "RSS per status poll after those, a busy device answering every poll (poll"
+     " quickened to 1 ms, {polls})", "%.0f B", "polls.xvfb", "rss_per_poll_B",
+     Goal("≤ 64 B", "<=", 64)),
+    (compared, "… over the later half of the run: a least-squares slope, which levels off at what"
+     " the polls go on costing", "%.0f B", "polls.xvfb", "rss_late_per_poll_B", None),
+    (week_row, "… a week of polling every 2 s ({week} polls): what the dial and the run grew, then"
+     " the later half's slope for the rest of the week", "%.1f MiB", "polls.xvfb", "",
+     Goal("< 20 MB", "<=", 20)),
     (compared, "CPU while the device streams at the line rate, 3,840 B/s, in 64-byte pieces (a USB"
      " adapter's packets, 60 a second), 20 s", "%.2f %%", "stream64.xvfb", "core_percent",
      Goal("≤ 2 % of a core", "<=", 2)),
