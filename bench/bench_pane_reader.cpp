@@ -32,10 +32,21 @@ struct Filled
     TrafficPane pane {log};
 };
 
+// The panes are widgets, which must go before the application does: a static map would outlive
+// it and destroy them after, from exit().
+std::map<std::string, std::unique_ptr<Filled>> &filledPanes()
+{
+    static auto *panes = [] {
+        auto *made = new std::map<std::string, std::unique_ptr<Filled>>;
+        qAddPostRoutine([] { delete &filledPanes(); });
+        return made;
+    }();
+    return *panes;
+}
+
 Filled &filled(const Case &c)
 {
-    static std::map<std::string, std::unique_ptr<Filled>> panes;
-    std::unique_ptr<Filled> &pane = panes[c.name];
+    std::unique_ptr<Filled> &pane = filledPanes()[c.name];
     if (!pane)
         pane = std::make_unique<Filled>(c);
     return *pane;

@@ -227,6 +227,7 @@ void TrafficPane::updateFormat()
     // lookup a character to lay out instead of a pass through the shaper.
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     m_rows.setFormat(font, m_dpi, viewport()->width() - 2 * RowLayouts::kMargin);
+    m_rows.setViewHeight(viewport()->height());
     m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin);
 }
 
