@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QString>
 
 #include <ctime>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -67,3 +70,10 @@ inline void sleepUntilNext(timespec &next, long periodNs)
     }
     ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
 }
+
+// The whole process's resident memory, now and at its peak, in kB.
+qint64 residentKB();
+qint64 peakResidentKB();
+
+// Each thread's context switches, by thread id, with the thread's name.
+QHash<QString, std::pair<QString, long>> threadSwitches();

@@ -17,327 +17,56 @@
 //           characters and a CR LF as fast as the window reads them until 10 MB arrived; resident
 //           memory per character received, then the rate at which 4 MB more arrive.
 //   polls   --polls=20000: the status poll quickened to 1 ms against a busy device that answers
-//           every poll; resident memory per poll.
+//           every poll; resident memory grown over the first 10 polls, then per poll, and over
+//           the later half of the run, which tells whether the growth levels off.
 // Prints "name value" lines; a wake-up is a context switch of any thread of the process, counted
-// by getrusage, which keeps the counts of threads that have ended.
-#include "cid.h"
+// by getrusage, which keeps the counts of threads that have ended. The options are read by
+// window_cost_options.h, the device is played by device_process.h, the windows are made by
+// window_subject.h and the process is measured by process_cost.h.
+#include "device_process.h"
 #include "dial_sequencer.h"
 #include "port_folder.h"
 #include "process_cost.h"
-#include "processes.h"
 #include "pty_device.h"
-#include "raw_pty.h"
-#include "reference_windows.h"
 #include "start_up_choices.h"
+#include "timer_tally.h"
+#include "window_cost_options.h"
+#include "window_subject.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
-#include <QLineEdit>
+#include <QList>
 #include <QMap>
-#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kLineRate = 3840;
 constexpr int kSettleMs = 1000;
 // Enough for the slowest measure, filling a plain window with 10 MB of the shortest lines, several
 // times over; a window that never dials must not hold up the whole run for long.
 constexpr int kGiveUpMs = 240'000;
-constexpr int kWarmUpPolls = 1000;
 constexpr int kAgedPolls = 100;
-
-// Messages between the two processes, one byte each.
-constexpr char kDialled = 'd';
-constexpr char kGo = 'g';
-constexpr char kWritten = 'w';
-
-// Korvane's own window, shown or hidden, rather than a reference window.
-bool isKorvanes(const QString &variant)
-{
-    return variant == u"korvane"_s || variant == u"hidden"_s;
-}
-
-// The windows whose process is made as Korvane makes its own: the floor that repaints as well, so
-// that its repaints do not wake it where Korvane's would not.
-bool startsAsKorvane(const QString &variant)
-{
-    return isKorvanes(variant) || variant == u"repaint"_s;
-}
-
-struct Options
-{
-    QString variant;
-    QString measure;
-    QString state = u"polling"_s;
-    int seconds = 30;
-    int piece = 16;
-    int line = 20;
-    int fillMB = 10;
-    int ingestMB = 4;
-    int polls = 20000;
-};
-
-std::optional<Options> parse(const QStringList &arguments)
-{
-    Options options;
-    const auto text = [](QString &field) {
-        return [&field](const QString &value) {
-            field = value;
-        };
-    };
-    const auto number = [](int &field) {
-        return [&field](const QString &value) {
-            field = value.toInt();
-        };
-    };
-    const QHash<QString, std::function<void(const QString &)>> fields = {
-        {u"variant"_s, text(options.variant)},  {u"measure"_s, text(options.measure)},
-        {u"state"_s, text(options.state)},      {u"seconds"_s, number(options.seconds)},
-        {u"piece"_s, number(options.piece)},    {u"line"_s, number(options.line)},
-        {u"fill-mb"_s, number(options.fillMB)}, {u"ingest-mb"_s, number(options.ingestMB)},
-        {u"polls"_s, number(options.polls)},
-    };
-    for (const QString &argument : arguments.sliced(1)) {
-        const qsizetype equals = argument.indexOf(u'=');
-        const auto field = fields.find(argument.sliced(2, equals < 0 ? 0 : equals - 2));
-        if (!argument.startsWith(u"--"_s) || equals < 0 || field == fields.end())
-            return std::nullopt;
-        (*field)(argument.sliced(equals + 1));
-    }
-    const QStringList variants
-        = {u"korvane"_s, u"hidden"_s, u"plain"_s, u"floor"_s, u"repaint"_s, u"timers"_s};
-    const QStringList measures = {u"idle"_s, u"stream"_s, u"chars"_s, u"polls"_s};
-    if (!variants.contains(options.variant) || !measures.contains(options.measure)
-        || (options.variant == u"timers"_s && options.measure != u"idle"_s) || options.piece < 1
-        || options.line < 1 || options.seconds < 1)
-        return std::nullopt;
-    return options;
-}
-
-// Lines of `length` characters and a CR LF each, `size` bytes in all.
-QByteArray lines(int length, qsizetype size)
-{
-    const QByteArray text = "STATUS RING:ON DIAL:OFF LINE 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ "
-                            "abcdefghijklmnopqrstuvwxyz 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ"_ba;
-    QByteArray line;
-    for (int i = 0; i < length; ++i)
-        line += text.at(i % text.size());
-    line += "\r\n";
-    QByteArray all = line.repeated(size / line.size() + 1);
-    all.truncate(size);
-    return all;
-}
-
-// The device, in a process of its own so that none of its work counts against the window's.
-// It talks to the window's process over two pipes.
-class DeviceProcess
-{
-public:
-    DeviceProcess(PtyDevice &device, const Options &options)
-    {
-        int up[2];
-        int down[2];
-        if (::pipe(up) != 0 || ::pipe(down) != 0)
-            qFatal("window_cost: no pipes");
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            Child child {device.masterDescriptor(), up[1], down[0], {}};
-            child.run(options);
-            ::_exit(0);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        m_fromDevice = up[0];
-        m_toDevice = down[1];
-    }
-    ~DeviceProcess()
-    {
-        ::close(m_toDevice);
-        ::close(m_fromDevice);
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    DeviceProcess(const DeviceProcess &) = delete;
-    DeviceProcess &operator=(const DeviceProcess &) = delete;
-
-    int messages() const { return m_fromDevice; }
-    void tell(char message) { std::ignore = ::write(m_toDevice, &message, 1); }
-
-private:
-    struct Child
-    {
-        int master;
-        int up;
-        int down;
-        QByteArray heard;
-
-        void run(const Options &options)
-        {
-            if (options.measure == u"polls"_s) {
-                answerEveryPoll();
-                return;
-            }
-            // Idle until the window polls, then answer so that it dials.
-            waitToHear("/S\r\n");
-            writeAll("STATUS RING:OFF DIAL:OFF\r\n");
-            waitToHear("/D,,,");
-            waitToHear("\r\n");
-            say(kDialled);
-            if (options.measure == u"stream"_s) {
-                waitFor(kGo);
-                stream(options.piece);
-            } else if (options.measure == u"chars"_s) {
-                waitFor(kGo);
-                writeAll(lines(options.line, qsizetype(options.fillMB) * 1'000'000));
-                say(kWritten);
-                waitFor(kGo);
-                writeAll(lines(options.line, qsizetype(options.ingestMB) * 1'000'000));
-                say(kWritten);
-            }
-            waitFor(kGo);
-        }
-
-        void say(char message) { std::ignore = ::write(up, &message, 1); }
-        void waitFor(char message)
-        {
-            char got = 0;
-            while (::read(down, &got, 1) == 1 && got != message) { }
-        }
-        // Reads what the window sent until `bytes` turns up, and forgets what came before.
-        void waitToHear(QByteArrayView bytes)
-        {
-            for (;;) {
-                const qsizetype at = heard.indexOf(bytes);
-                if (at >= 0) {
-                    heard.remove(0, at + bytes.size());
-                    return;
-                }
-                if (!readSome())
-                    ::_exit(1);
-            }
-        }
-        bool readSome()
-        {
-            pollfd readable {master, POLLIN, 0};
-            if (::poll(&readable, 1, -1) < 0 && errno != EINTR)
-                return false;
-            char buffer[4096];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0)
-                heard.append(buffer, n);
-            return n > 0 || errno == EAGAIN || errno == EINTR;
-        }
-        void writeAll(QByteArrayView bytes)
-        {
-            if (!::writeAll(master, bytes, -1))
-                ::_exit(1);
-        }
-        // A busy line: every poll has its answer, and no answer makes the window dial.
-        void answerEveryPoll()
-        {
-            for (;;) {
-                waitToHear("/S\r\n");
-                writeAll("STATUS RING:ON DIAL:OFF\r\n");
-            }
-        }
-        // Status lines at the line rate, a piece at a time, on a clock that does not drift.
-        void stream(int piece)
-        {
-            const QByteArray text = lines(23, 1'000'000);
-            const long periodNs = long(1e9 * piece / kLineRate);
-            timespec next {};
-            ::clock_gettime(CLOCK_MONOTONIC, &next);
-            for (qsizetype sent = 0;; sent = (sent + piece) % (text.size() - piece)) {
-                writeAll(QByteArrayView(text).sliced(sent, piece));
-                sleepUntilNext(next, periodNs);
-            }
-        }
-    };
-
-    pid_t m_pid = -1;
-    int m_fromDevice = -1;
-    int m_toDevice = -1;
-};
-
-// The window under measure, whichever it is, as the measures drive it.
-class Subject
-{
-public:
-    Subject(const QString &variant, const QString &portPath)
-    {
-        if (isKorvanes(variant)) {
-            auto *window = new CID;
-            window->findChild<QLineEdit *>(u"Tx1Port"_s)->setText(u"3"_s);
-            m_dial = [window] {
-                window->findChild<QPushButton *>(u"dial1"_s)->click();
-            };
-            m_pollTimer = window->findChild<QTimer *>(u"Timer1"_s);
-            m_window.reset(window);
-        } else if (variant == u"timers"_s) {
-            auto *window = new BareTimers;
-            m_dial = [window] {
-                window->start();
-            };
-            m_pollTimer = &window->pollTimer();
-            m_window.reset(window);
-        } else {
-            SequenceWindow *window = nullptr;
-            if (variant == u"plain"_s)
-                window = new PlainWindow(portPath);
-            else if (variant == u"repaint"_s)
-                window = new RepaintingFloorWindow(portPath);
-            else
-                window = new FloorWindow(portPath);
-            m_dial = [window] {
-                if (!window->dial())
-                    qFatal("window_cost: the reference window could not open the port");
-            };
-            m_pollTimer = &window->pollTimer();
-            m_window.reset(window);
-        }
-        m_window->show();
-        if (variant == u"hidden"_s)
-            m_window->hide();
-    }
-
-    void dial() { m_dial(); }
-    // The status poll's timer, or null when the window has none that the benchmark can find.
-    QTimer *pollTimer() { return m_pollTimer; }
-
-private:
-    std::unique_ptr<QWidget> m_window;
-    std::function<void()> m_dial;
-    QTimer *m_pollTimer = nullptr;
-};
+// The first polls, whose growth is measured on its own (see measurePolls), and how many times
+// resident memory is looked at over the polls after them.
+constexpr int kFirstPolls = 10;
+constexpr int kPollSamples = 40;
 
 void wait(int ms)
 {
@@ -374,78 +103,6 @@ void waitForDevice(DeviceProcess &device, char message)
     });
     loop.exec();
 }
-
-// A figure of /proc/self/status or of a thread's status file, in its own unit.
-qint64 statusField(const QString &path, QByteArrayView field)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(field) && line.size() > field.size() && line.at(field.size()) == ':')
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-qint64 rssKB()
-{
-    return statusField(u"/proc/self/status"_s, "VmRSS");
-}
-
-// Each thread's context switches, by thread id, with its name.
-QHash<QString, std::pair<QString, long>> threadSwitches()
-{
-    QHash<QString, std::pair<QString, long>> threads;
-    const QDir tasks(u"/proc/self/task"_s);
-    // A thread's id names it in /proc as a process id does.
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString name = Processes::name(tid.toLongLong());
-        threads.insert(
-            tid, {name.isEmpty() ? tid : name, long(Processes::contextSwitches(tid.toLongLong()))});
-    }
-    return threads;
-}
-
-// Counts the timer events the application delivers, by the class and name of the object that
-// receives them, named when first seen so that counting costs next to nothing.
-class TimerTally : public QObject
-{
-public:
-    TimerTally() { qApp->installEventFilter(this); }
-    ~TimerTally() override { qApp->removeEventFilter(this); }
-
-    QString summary() const
-    {
-        QMap<QString, int> byName;
-        for (const auto &[name, count] : std::as_const(m_counts))
-            byName[name] += count;
-        QStringList parts;
-        for (auto it = byName.begin(); it != byName.end(); ++it)
-            parts << u"%1=%2"_s.arg(it.key()).arg(it.value());
-        return parts.isEmpty() ? u"none"_s : parts.join(u',');
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Timer)
-            return false;
-        auto it = m_counts.find(watched);
-        if (it == m_counts.end()) {
-            const QString name = watched->objectName();
-            it = m_counts.insert(watched,
-                                 {QString::fromLatin1(watched->metaObject()->className())
-                                      + (name.isEmpty() ? QString() : u':' + name),
-                                  0});
-        }
-        ++it->second;
-        return false;
-    }
-
-private:
-    QHash<QObject *, std::pair<QString, int>> m_counts;
-};
 
 QTextStream &out()
 {
@@ -540,7 +197,7 @@ private:
 };
 
 // Dials, and quickens the status poll to one a millisecond.
-QTimer &dialQuickened(Subject &subject)
+QTimer &dialQuickened(WindowSubject &subject)
 {
     subject.dial();
     QTimer *poll = subject.pollTimer();
@@ -564,18 +221,71 @@ void waitForPolls(QTimer &poll, int count)
 
 // Dials and lets the window poll, quickened, as often as in a few minutes of polling, so that the
 // measure sees the transmit log past its first screenful; then the poll goes back to its pace.
-void pollAWhile(Subject &subject)
+void pollAWhile(WindowSubject &subject)
 {
     QTimer &poll = dialQuickened(subject);
     waitForPolls(poll, kAgedPolls);
     poll.setInterval(DialSequencer::kStatusPoll);
 }
 
-void dialAndWait(Subject &subject, DeviceProcess &device)
+void dialAndWait(WindowSubject &subject, DeviceProcess &device)
 {
     subject.dial();
-    waitForDevice(device, kDialled);
+    waitForDevice(device, DeviceProcess::kDialled);
     wait(kSettleMs);
+}
+
+// Resident memory over `count` polls after the first few: what they grew it by, a poll, and the
+// least-squares slope over the later half of the run, which is what the polls go on costing once
+// whatever they grow at first has grown. The first few polls are measured on their own: the
+// dial and the first text shown map the code and the fonts they use, once, a megabyte or two of
+// a window that shows text, whatever it keeps. The samples are printed as "poll:kB" pairs.
+void measurePolls(WindowSubject &subject, int count)
+{
+    const qint64 dialled = residentKB();
+    QTimer &poll = dialQuickened(subject);
+    waitForPolls(poll, kFirstPolls);
+    const qint64 before = residentKB();
+    QList<std::pair<int, qint64>> samples {{0, before}};
+    const int step = std::max(1, count / kPollSamples);
+    for (int done = 0; done < count;) {
+        const int next = std::min(count, done + step);
+        waitForPolls(poll, next - done);
+        done = next;
+        samples.append({done, residentKB()});
+    }
+    poll.stop();
+    wait(kSettleMs);
+    const qint64 after = residentKB();
+
+    const QList<std::pair<int, qint64>> later = samples.sliced(samples.size() / 2);
+    double meanPoll = 0;
+    double meanKB = 0;
+    for (const auto &[polls, kB] : later) {
+        meanPoll += polls;
+        meanKB += double(kB);
+    }
+    meanPoll /= double(later.size());
+    meanKB /= double(later.size());
+    double covariance = 0;
+    double variance = 0;
+    for (const auto &[polls, kB] : later) {
+        covariance += (polls - meanPoll) * (double(kB) - meanKB);
+        variance += (polls - meanPoll) * (polls - meanPoll);
+    }
+    QStringList curve;
+    for (const auto &[polls, kB] : samples)
+        curve << u"%1:%2"_s.arg(polls).arg(kB);
+
+    print("polls", count);
+    print("first_polls", kFirstPolls);
+    print("rss_first_polls_kB", double(before - dialled));
+    print("rss_before_kB", double(before));
+    print("rss_after_kB", double(after));
+    print("rss_per_poll_B", double(after - before) * 1024 / count);
+    print("rss_late_from_poll", later.front().first);
+    print("rss_late_per_poll_B", variance > 0 ? covariance / variance * 1024 : 0.0);
+    print("rss_curve_kB", curve.join(u','));
 }
 
 } // namespace
@@ -585,16 +295,12 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const std::optional<Options> parsed = parse(arguments);
+    const std::optional<WindowCostOptions> parsed = WindowCostOptions::parse(arguments);
     if (!parsed) {
-        std::fputs("usage: window_cost --variant=korvane|hidden|plain|floor|repaint|timers "
-                   "--measure=idle|stream|chars|polls [--state=closed|polling|call] "
-                   "[--seconds=N] [--piece=N] [--line=N] [--fill-mb=N] [--ingest-mb=N] "
-                   "[--polls=N]\n",
-                   stderr);
+        std::fputs(WindowCostOptions::usage(), stderr);
         return 2;
     }
-    const Options options = *parsed;
+    const WindowCostOptions options = *parsed;
 
     // The device comes first, and its process with it, before any thread of Qt's exists.
     PortFolder folder;
@@ -609,13 +315,13 @@ int main(int argc, char *argv[])
 
     // Korvane's application made as Korvane makes it (see startsAsKorvane); the plain window and
     // the bare floors keep Qt's and glibc's defaults.
-    const std::unique_ptr<QApplication> app = startsAsKorvane(options.variant)
+    const std::unique_ptr<QApplication> app = WindowSubject::startsAsKorvane(options.variant)
         ? makeApplication(argc, argv)
         : std::make_unique<QApplication>(argc, argv);
     QTimer::singleShot(kGiveUpMs, [] { qFatal("window_cost: gave up after 4 minutes"); });
-    Subject subject(options.variant, pty.slavePath());
+    WindowSubject subject(options.variant, pty.slavePath());
     wait(kSettleMs);
-    print("rss_start_kB", double(rssKB()));
+    print("rss_start_kB", double(residentKB()));
 
     if (options.measure == u"idle"_s) {
         if (options.state == u"call"_s)
@@ -626,43 +332,34 @@ int main(int argc, char *argv[])
         measureCost(options.seconds);
     } else if (options.measure == u"stream"_s) {
         dialAndWait(subject, *device);
-        device->tell(kGo);
+        device->tell(DeviceProcess::kGo);
         wait(kSettleMs);
         measureCost(options.seconds);
     } else if (options.measure == u"chars"_s) {
         dialAndWait(subject, *device);
-        const qint64 before = rssKB();
+        const qint64 before = residentKB();
         QElapsedTimer clock;
         clock.start();
-        device->tell(kGo);
-        waitForDevice(*device, kWritten);
+        device->tell(DeviceProcess::kGo);
+        waitForDevice(*device, DeviceProcess::kWritten);
         waitUntil(std::ref(drained));
         const double fillSeconds = double(clock.nsecsElapsed()) / 1e9;
         wait(kSettleMs);
-        const qint64 after = rssKB();
+        const qint64 after = residentKB();
         print("fill_MB_per_s", options.fillMB / fillSeconds);
         print("rss_before_kB", double(before));
         print("rss_after_kB", double(after));
-        print("rss_peak_kB", double(statusField(u"/proc/self/status"_s, "VmHWM")));
+        print("rss_peak_kB", double(peakResidentKB()));
         print("rss_per_char_B", double(after - before) * 1024 / (options.fillMB * 1e6));
 
         drained.reset();
         clock.restart();
-        device->tell(kGo);
-        waitForDevice(*device, kWritten);
+        device->tell(DeviceProcess::kGo);
+        waitForDevice(*device, DeviceProcess::kWritten);
         waitUntil(std::ref(drained));
         print("ingest_MB_per_s", options.ingestMB / (double(clock.nsecsElapsed()) / 1e9));
     } else if (options.measure == u"polls"_s) {
-        QTimer &poll = dialQuickened(subject);
-        waitForPolls(poll, kWarmUpPolls);
-        const qint64 before = rssKB();
-        waitForPolls(poll, options.polls);
-        poll.stop();
-        wait(kSettleMs);
-        const qint64 after = rssKB();
-        print("rss_before_kB", double(before));
-        print("rss_after_kB", double(after));
-        print("rss_per_poll_B", double(after - before) * 1024 / options.polls);
+        measurePolls(subject, options.polls);
     }
     return 0;
 }

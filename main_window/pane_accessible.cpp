@@ -82,6 +82,25 @@ public:
         const qsizetype to = std::max(from, bounded(endOffset));
         return pane()->copiedText(from, to);
     }
+    // The piece of text at, before and after an offset, as a plain text view finds it: each
+    // found where the offset is, within its paragraph or its row, never over the whole log.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                         int *endOffset) const override
+    {
+        return told(pieceAt(offset, type), startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                             int *endOffset) const override
+    {
+        // The piece that holds the offset before this one's start; at the text's start, this one.
+        const int start = pieceAt(offset, type).first;
+        return told(pieceAt(start > 0 ? start - 1 : offset, type), startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                            int *endOffset) const override
+    {
+        return told(pieceAt(pieceAt(offset, type).second, type), startOffset, endOffset);
+    }
     int characterCount() const override { return clampToInt(text().copiedSize()); }
     QRect characterRect(int offset) const override
     {
@@ -119,6 +138,47 @@ private:
         return text().positionOfCopied(std::clamp<qsizetype>(offset, 0, text().copiedSize()));
     }
     int offsetOf(qsizetype position) const { return clampToInt(text().copiedOffset(position)); }
+
+    // Where the piece of text of a kind that holds an offset starts and ends, as offsets.
+    std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType type) const
+    {
+        const ShownText &shown = pane()->shown();
+        const qsizetype position = bounded(offset);
+        std::pair<qsizetype, qsizetype> piece;
+        switch (type) {
+        case QAccessible::CharBoundary:
+            piece = {position, shown.characterAfter(position)};
+            break;
+        case QAccessible::WordBoundary:
+            piece = shown.wordAt(position);
+            break;
+        case QAccessible::SentenceBoundary:
+            piece = shown.sentenceAt(position);
+            break;
+        case QAccessible::LineBoundary: {
+            // A line is a row as shown, wrapped at the pane's width.
+            const Row row = pane()->rows().rowAt(position);
+            piece = {row.start, pane()->rows().endOf(row)};
+            break;
+        }
+        case QAccessible::ParagraphBoundary: {
+            const ShownText::Paragraph paragraph = shown.paragraphAt(position);
+            piece = {paragraph.start, paragraph.end};
+            break;
+        }
+        case QAccessible::NoBoundary:
+            // What is on screen, for the reason the value is (see text()).
+            piece = {pane()->topPosition(), pane()->bottomPosition()};
+            break;
+        }
+        return {offsetOf(piece.first), offsetOf(piece.second)};
+    }
+    QString told(std::pair<int, int> piece, int *startOffset, int *endOffset) const
+    {
+        *startOffset = piece.first;
+        *endOffset = piece.second;
+        return text(piece.first, piece.second);
+    }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -10,8 +11,13 @@ namespace {
 constexpr qreal kTabStop = 80;
 // A part of a paragraph wrapped at once: a few screens of rows.
 constexpr qsizetype kPartLength = 4096;
-// Glyphs kept make a long row cost more to hold than a short one.
-constexpr qsizetype kCostChars = 64;
+// The screens of rows kept: the one shown and two either way, which a page or two up or down and
+// the view's walk back from the end to its top look at again.
+constexpr int kScreensKept = 5;
+// Rows a screen is taken to hold before the view says how high it is.
+constexpr int kDefaultScreenRows = 60;
+// Long paragraphs whose row starts are kept: those a few screens show at once.
+constexpr int kLongKept = 4;
 // A paragraph up to this long, as nearly every line of a device is, is laid out whole and drawn
 // from that one layout; a longer one in parts, and drawn a row at a time.
 constexpr qsizetype kWholeLength = 512;
@@ -28,13 +34,31 @@ void RowLayouts::setFormat(const QFont &font, int dpi, int width)
     m_width = width;
     m_rowHeight = std::max(1, QFontMetrics(font).lineSpacing());
     clear();
+    keepScreens();
+}
+
+void RowLayouts::setViewHeight(int height)
+{
+    m_viewHeight = std::max(0, height);
+    keepScreens();
+}
+
+void RowLayouts::keepScreens()
+{
+    const int screenRows = m_viewHeight > 0 ? m_viewHeight / m_rowHeight + 1 : kDefaultScreenRows;
+    const qsizetype rows = qsizetype(kScreensKept) * screenRows;
+    m_wrapped.setMaxCost(rows);
+    m_drawn.setMaxCost(rows);
+    m_long.setMaxCost(kLongKept);
 }
 
 void RowLayouts::clear()
 {
     ++m_layouts;
     m_wrapped.clear();
+    m_long.clear();
     m_drawn.clear();
+    m_recent.clear();
 }
 
 QTextOption RowLayouts::option() const
@@ -110,25 +134,33 @@ void RowLayouts::wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows)
 
 const RowLayouts::Wrapped &RowLayouts::wrapped(const ShownText::Paragraph &paragraph) const
 {
-    Wrapped *kept = m_wrapped.object(paragraph.start);
+    const qsizetype length = paragraph.end - paragraph.start;
+    if (length <= kWholeLength) {
+        Wrapped *kept = m_wrapped.object(paragraph.start);
+        if (kept && kept->end == paragraph.end)
+            return *kept;
+        auto *rows = new Wrapped;
+        wrapWhole(paragraph, *rows);
+        // The cost stays within what is kept, or the cache would refuse the rows.
+        m_wrapped.insert(paragraph.start, rows,
+                         std::min<qsizetype>(rows->starts.size(), m_wrapped.maxCost()));
+        return *rows;
+    }
+    Wrapped *kept = m_long.object(paragraph.start);
     if (kept && kept->end == paragraph.end)
         return *kept;
     auto *rows = new Wrapped;
-    const qsizetype length = paragraph.end - paragraph.start;
-    if (length <= kWholeLength) {
-        wrapWhole(paragraph, *rows);
+    if (kept) {
+        // The kept rows are replaced by these below.
+        rows->starts = std::move(kept->starts);
     } else {
-        if (kept && !kept->whole)
-            rows->starts = kept->starts;
-        else
-            rows->starts.append(0);
-        wrapOn(paragraph, *rows);
+        // It may have been laid out whole while it was short.
+        m_wrapped.remove(paragraph.start);
+        rows->starts.append(0);
     }
-    const Wrapped *result = rows;
-    m_wrapped.insert(paragraph.start, rows,
-                     1 + int(rows->starts.size() / 16)
-                         + (rows->whole ? int(length / kCostChars) : 0));
-    return *result;
+    wrapOn(paragraph, *rows);
+    m_long.insert(paragraph.start, rows);
+    return *rows;
 }
 
 Row RowLayouts::rowOf(const ShownText::Paragraph &paragraph, const Wrapped &rows,
@@ -216,7 +248,7 @@ RowLayouts::Drawing RowLayouts::drawingOf(const Row &row) const
     line.setPosition(QPointF(0, 0));
     drawn->layout.endLayout();
     const QTextLayout *result = &drawn->layout;
-    m_drawn.insert(row.start, drawn, 1 + int((row.end - row.start) / kCostChars));
+    m_drawn.insert(row.start, drawn, 1);
     return {result, 0, row.start};
 }
 
@@ -238,4 +270,11 @@ qreal RowLayouts::xOf(const Row &row, qsizetype position) const
     const Drawing drawing = drawingOf(row);
     const int column = int(std::clamp<qsizetype>(position, row.start, row.end) - drawing.base);
     return drawing.layout->lineAt(drawing.line).cursorToX(column);
+}
+
+qsizetype RowLayouts::endOf(const Row &row) const
+{
+    if (row.next == row.end && row.end > row.start && m_text.log().at(row.end - 1).isSpace())
+        return row.end - 1;
+    return row.end;
 }

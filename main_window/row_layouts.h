@@ -15,7 +15,9 @@
 // Kept for the paragraphs and rows looked at lately, by where they start. A short paragraph, as
 // nearly every line of a device is, is one layout whose lines are its rows; a long one is wrapped
 // in parts of a few thousand characters, each from the start of a row, and only the last row is
-// laid out again as it grows, so that it costs what its rows looked at do.
+// laid out again as it grows, so that it costs what its rows looked at do. What is kept is a few
+// screens of rows, whatever the log holds: the rows on screen and those a scroll of a few screens
+// either way looks at again.
 class RowLayouts : public RowSource
 {
 public:
@@ -31,6 +33,8 @@ public:
     void setFormat(const QFont &font, int dpi, int width);
     const QFont &font() const { return m_font; }
     int rowHeight() const { return m_rowHeight; }
+    // The height of the view the rows are shown in, in pixels, which sets how many are kept.
+    void setViewHeight(int height);
     // The log was emptied.
     void clear();
 
@@ -52,6 +56,9 @@ public:
     // on from, so that a click right of a wrapped row stays on it.
     qsizetype positionAt(const Row &row, qreal x) const;
     qreal xOf(const Row &row, qsizetype position) const;
+    // Where the row ends for the End key and for a screen reader: before the blank that a row
+    // wrapped after, as in a plain text view.
+    qsizetype endOf(const Row &row) const;
 
 private:
     struct Wrapped
@@ -78,17 +85,26 @@ private:
     void wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) const;
     Row rowOf(const ShownText::Paragraph &paragraph, const Wrapped &rows, qsizetype index) const;
     QTextOption option() const;
+    // Keeps rows for kScreensKept screens of the view's height.
+    void keepScreens();
 
     const ShownText &m_text;
     QFont m_font;
     int m_dpi = 0;
     int m_width = 1;
     int m_rowHeight = 1;
+    int m_viewHeight = 0;
     // How many times every row was laid out anew.
     int m_layouts = 0;
-    // Enough for the rows on screen and the paragraphs around them a few times over.
-    mutable QCache<qsizetype, Wrapped> m_wrapped {4096};
-    mutable QCache<qsizetype, Drawn> m_drawn {1024};
+    // The short paragraphs and the rows of long ones looked at lately, each costing the rows it
+    // holds laid out, up to a few screens of rows: one scrolled that far off is laid out again if
+    // it comes back.
+    mutable QCache<qsizetype, Wrapped> m_wrapped;
+    mutable QCache<qsizetype, Drawn> m_drawn;
+    // Where the rows of the long paragraphs looked at lately start, which holds no layout, a few
+    // bytes a row: kept while other paragraphs come and go, so that scrolling back to a long
+    // paragraph does not wrap all of it again.
+    mutable QCache<qsizetype, Wrapped> m_long;
     static constexpr qsizetype kRecent = 32;
     mutable QList<ShownText::Paragraph> m_recent;
     mutable std::pair<qsizetype, int> m_recentRevision {-1, 0};

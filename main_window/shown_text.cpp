@@ -1,5 +1,9 @@
 #include "shown_text.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
 namespace {
 
 // The C0 controls, which would vanish or break the row, as the pictures of U+2400, but TAB and
@@ -125,4 +129,116 @@ std::pair<qsizetype, qsizetype> ShownText::lineAround(qsizetype position) const
         ++last;
     const qsizetype to = last + 1 < m_log.pieceCount() ? m_log.pieceStart(last + 1) : m_log.size();
     return {m_log.pieceStart(first), to};
+}
+
+bool ShownText::isBlankAt(qsizetype position) const
+{
+    switch (m_log.at(position).unicode()) {
+    case u'\t':
+    case u' ':
+    case QChar::Nbsp:
+    case QChar::LineSeparator:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ShownText::isMarkAt(qsizetype position) const
+{
+    static constexpr QStringView kMarks = u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    return kMarks.contains(m_log.at(position));
+}
+
+qsizetype ShownText::nextWord(qsizetype position) const
+{
+    const Paragraph paragraph = paragraphAt(position);
+    if (position >= paragraph.end)
+        return paragraph.next < 0 ? position : paragraph.next;
+    const qsizetype end = paragraph.end;
+    qsizetype at = position;
+    if (isMarkAt(at)) {
+        while (at < end && isMarkAt(at))
+            ++at;
+    } else {
+        while (at < end && !isBlankAt(at) && !isMarkAt(at))
+            ++at;
+    }
+    while (at < end && isBlankAt(at))
+        ++at;
+    return at;
+}
+
+qsizetype ShownText::previousWord(qsizetype position) const
+{
+    Paragraph paragraph = paragraphAt(position);
+    if (position <= paragraph.start) {
+        const std::optional<Paragraph> before = paragraphBefore(paragraph);
+        if (!before)
+            return position;
+        // Back over a line break, to the end of the line; where a long line goes on, on back
+        // within it.
+        if (before->end != position)
+            return before->end;
+        paragraph = *before;
+    }
+    const qsizetype start = paragraph.start;
+    qsizetype at = position;
+    while (at > start && isBlankAt(at - 1))
+        --at;
+    if (at > start && isMarkAt(at - 1)) {
+        while (at > start && isMarkAt(at - 1))
+            --at;
+    } else {
+        while (at > start && !isBlankAt(at - 1) && !isMarkAt(at - 1))
+            --at;
+    }
+    return at;
+}
+
+std::pair<qsizetype, qsizetype> ShownText::wordAt(qsizetype position) const
+{
+    const Paragraph paragraph = paragraphAt(position);
+    position = std::clamp(position, paragraph.start, paragraph.end);
+    // Its start: at the paragraph's start, or at its end after a blank or a mark, the position
+    // itself; otherwise the start of the word that the character at it is in.
+    qsizetype from = position;
+    if (position > paragraph.start
+        && !(position == paragraph.end && (isBlankAt(position - 1) || isMarkAt(position - 1)))) {
+        from = position < paragraph.end ? position + 1 : position;
+        while (from > paragraph.start && isBlankAt(from - 1))
+            --from;
+        if (from > paragraph.start && isMarkAt(from - 1)) {
+            while (from > paragraph.start && isMarkAt(from - 1))
+                --from;
+        } else {
+            while (from > paragraph.start && !isBlankAt(from - 1) && !isMarkAt(from - 1))
+                --from;
+        }
+    }
+    // Its end: over the marks, or over all else but blanks, from its start.
+    qsizetype to = from;
+    if (to < paragraph.end && isMarkAt(to)) {
+        while (to < paragraph.end && isMarkAt(to))
+            ++to;
+    } else {
+        while (to < paragraph.end && !isBlankAt(to) && !isMarkAt(to))
+            ++to;
+    }
+    return {from, to};
+}
+
+std::pair<qsizetype, qsizetype> ShownText::sentenceAt(qsizetype position) const
+{
+    const Paragraph paragraph = paragraphAt(position);
+    const QString text = copied(paragraph.start, paragraph.end);
+    const qsizetype at = std::clamp(position, paragraph.start, paragraph.end) - paragraph.start;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, text);
+    finder.setPosition(at);
+    qsizetype from = at;
+    if (!(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+        from = std::max<qsizetype>(0, finder.toPreviousBoundary());
+    // From where the sentence starts on.
+    const qsizetype to = finder.toNextBoundary();
+    return {paragraph.start + from, paragraph.start + (to < 0 ? text.size() : to)};
 }

@@ -53,10 +53,27 @@ public:
     qsizetype characterAfter(qsizetype position) const;
     // The word around a position, of letters, digits and '_', within its paragraph.
     std::pair<qsizetype, qsizetype> wordAround(qsizetype position) const;
+
+    // Words as a plain text view steps over them: a run of marks such as '.', ':' or '(', or a
+    // run of anything else but blanks, each with the blanks after it. A step goes over a line
+    // break as over a character; every other looks within a paragraph, never further.
+    // Ctrl+Right: to the start of the next word, or the line's end.
+    qsizetype nextWord(qsizetype position) const;
+    // Ctrl+Left: to the start of this word or the one before.
+    qsizetype previousWord(qsizetype position) const;
+    // The word that a screen reader is told is at a position, without the blanks after it, as a
+    // plain text view tells it; empty where the position has no word after it.
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+    // The sentence around a position, as a plain text view tells a screen reader: found within
+    // the paragraph, with the blanks after it.
+    std::pair<qsizetype, qsizetype> sentenceAt(qsizetype position) const;
     // The line of the log around a position, with the line break that ends it.
     std::pair<qsizetype, qsizetype> lineAround(qsizetype position) const;
 
 private:
+    // What a word step stops at, the character as shown.
+    bool isBlankAt(qsizetype position) const;
+    bool isMarkAt(qsizetype position) const;
     bool isPairAt(qsizetype position) const;
     Paragraph paragraphOfPieces(qsizetype first, qsizetype last) const;
 

@@ -28,6 +28,16 @@ void TextCursor::keepX()
         m_x = m_rows.xOf(m_rows.rowAt(m_position), m_position);
 }
 
+void TextCursor::grew(qsizetype from)
+{
+    if (m_anchor == from)
+        m_anchor = m_text.size();
+    if (m_position == from) {
+        m_position = m_text.size();
+        m_x.reset();
+    }
+}
+
 std::optional<qsizetype> TextCursor::verticalStep(bool down)
 {
     keepX();
@@ -80,11 +90,13 @@ bool TextCursor::move(Move move, bool keepAnchor)
         moveTo(row.start, keepAnchor);
         break;
     case Move::RowEnd:
-        // A row that breaks after a blank ends before it, as in a plain text view.
-        moveTo(row.next == row.end && row.end > row.start && m_text.log().at(row.end - 1).isSpace()
-                   ? row.end - 1
-                   : row.end,
-               keepAnchor);
+        moveTo(m_rows.endOf(row), keepAnchor);
+        break;
+    case Move::NextWord:
+        moveTo(m_text.nextWord(m_position), keepAnchor);
+        break;
+    case Move::PreviousWord:
+        moveTo(m_text.previousWord(m_position), keepAnchor);
         break;
     case Move::LogStart:
         moveTo(0, keepAnchor);

@@ -5,8 +5,9 @@
 #include <optional>
 
 // The caret and the anchor of the selection, and how the reader's keys move them over the rows:
-// by characters, by rows keeping the caret's x as a plain text view does, to a row's ends and to
-// the log's. Paging is CaretPager's, which moves the view a page and then the caret by rows.
+// by characters and words, by rows keeping the caret's x as a plain text view does, to a row's
+// ends and to the log's. Paging is CaretPager's, which moves the view a page and then the caret
+// by rows.
 class TextCursor
 {
 public:
@@ -26,8 +27,22 @@ public:
     void select(qsizetype anchor, qsizetype position);
     // The log was emptied.
     void reset();
+    // The log grew from `from`, its end until then: an end of the selection there moves on with
+    // the end, as a plain text view's cursor moves on with what is added where it is.
+    void grew(qsizetype from);
 
-    enum class Move { Left, Right, Up, Down, RowStart, RowEnd, LogStart, LogEnd };
+    enum class Move {
+        Left,
+        Right,
+        Up,
+        Down,
+        RowStart,
+        RowEnd,
+        LogStart,
+        LogEnd,
+        NextWord,
+        PreviousWord
+    };
     // Whether the caret moved.
     bool move(Move move, bool keepAnchor);
     // One row up or down at the x the caret keeps; false on the first or the last row.

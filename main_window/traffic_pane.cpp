@@ -71,7 +71,10 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     m_frame.setSingleShot(true);
     m_frame.setTimerType(Qt::CoarseTimer);
     connect(&m_frame, &QTimer::timeout, this, &TrafficPane::refresh);
-    connect(&log, &TrafficLog::appended, this, &TrafficPane::scheduleRefresh);
+    connect(&log, &TrafficLog::appended, this, [this](qsizetype from) {
+        m_cursor.grew(from);
+        scheduleRefresh();
+    });
     connect(&log, &TrafficLog::aboutToClear, this, [this] {
         if (QAccessible::isActive() && m_announced > 0) {
             // Blanks, not a copy of what a screen reader can no longer ask for; past the limit,
@@ -181,6 +184,8 @@ void TrafficPane::refresh()
         QAccessible::updateAccessibility(&inserted);
     }
     m_announced = m_log.size();
+    // A caret at the end moved on with what arrived.
+    announceCursor();
 }
 
 void TrafficPane::updateFollowing()
@@ -219,6 +224,7 @@ void TrafficPane::updateFormat()
     // lookup a character to lay out instead of a pass through the shaper.
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     m_rows.setFormat(font, m_dpi, viewport()->width() - 2 * RowLayouts::kMargin);
+    m_rows.setViewHeight(viewport()->height());
     m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin);
 }
 
@@ -290,6 +296,11 @@ void TrafficPane::cursorMoved(bool scroll)
     // A drag's selection is the primary one once the button is let go.
     if (!m_mouse.isPressed())
         publishSelection();
+    announceCursor();
+}
+
+void TrafficPane::announceCursor()
+{
     if (QAccessible::isActive()) {
         if (m_cursor.position() != m_announcedCaret) {
             QAccessibleTextCursorEvent moved(this,
@@ -382,10 +393,10 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
         m_follower.holdForTheReader();
     switch (event->key()) {
     case Qt::Key_Left:
-        m_cursor.move(Move::Left, keep);
+        m_cursor.move(whole ? Move::PreviousWord : Move::Left, keep);
         break;
     case Qt::Key_Right:
-        m_cursor.move(Move::Right, keep);
+        m_cursor.move(whole ? Move::NextWord : Move::Right, keep);
         break;
     case Qt::Key_Up:
         m_cursor.move(Move::Up, keep);
@@ -454,7 +465,7 @@ void TrafficPane::wheelEvent(QWheelEvent *event)
 {
     event->accept();
     const int delta = event->angleDelta().y();
-    const qreal notches = qreal(delta) / QWheelEvent::DefaultDeltasPerStep;
+    const qreal notches = qreal(delta) / int(QWheelEvent::DefaultDeltasPerStep);
     // As a plain text view turns: with Ctrl the font grows a point a notch away from the reader
     // and shrinks one towards them, with Shift the view pages by the rows the end shows, and
     // without either it scrolls three rows a notch, a part of a notch kept for the next.

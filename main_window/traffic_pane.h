@@ -69,6 +69,9 @@ public:
     // as LF.
     QString selectedText() const;
     QString copiedText(qsizetype from, qsizetype to) const { return m_text.copied(from, to); }
+    // The text and its rows as the pane shows them, at its width now.
+    const ShownText &shown() const { return m_text; }
+    const RowLayouts &rows() const { return m_rows; }
     void selectAll();
     void copy() const;
     bool isReadOnly() const { return true; }
@@ -117,6 +120,8 @@ private:
     // After the reader moved the caret or the selection: the view shows the caret, and screen
     // readers and the primary selection hear of it.
     void cursorMoved(bool scroll = true);
+    // Screen readers hear where the caret and the selection are now, if they moved.
+    void announceCursor();
     // Every selection the reader makes is the primary selection, as a plain text view makes it.
     void publishSelection();
     // The selection dragged out, as text, to wherever the reader drops it.

@@ -9,7 +9,9 @@
 #include <QDBusMessage>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
 
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -103,6 +105,169 @@ const QString kLogged
       u"(10:15:06) a line long enough to be wrapped at the width of the pane, once or twice "_s
       u"over\r\n(10:15:07) END"_s;
 
+// What the panes hold as a screen reader reads them: the receive pane's entries, two of them
+// long enough to wrap, in sentences, with marks, blanks and a character beyond 16 bits; the
+// transmit pane's commands, each ended by its line break.
+const QString kReceived
+    = u"(10:15:03) RING:OFF\r\n(10:15:04) STATUS: line 1 idle, line 2 busy. Caller 0312345678? "_s
+      u"OK!\r\n(10:15:05) The device reports every line it watches, one after the other, and "_s
+      u"each report is long enough to be wrapped at the width of the pane. Then it waits. It "_s
+      u"goes on with the next report once a second has passed, or once the line it watches "_s
+      u"changes; a report may have marks in it (x) [y] {z} <w> and words_with_underscores.\r\n"_s
+      u"(10:15:06) a\U0001F600b\tTAB  two  blanks a=b/c+d%e&f^g*h'i\"j`k~l|m\\n#o$p@q.\r\n"_s
+      u"(10:15:07)   three blanks at a wrap: aaaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"_s
+      u"   cccccccccccccccccccccccccccccc dd.\r(10:15:08) END"_s;
+const QString kSent = u"/S\r\n/S\r\n/D,,,0312345678\r\n/S\r\n/H00\r\n"_s;
+
+// A piece of text as a screen reader is told it: the text and where it starts and ends.
+struct Piece
+{
+    QString text;
+    int start = 0;
+    int end = 0;
+    bool operator==(const Piece &) const = default;
+};
+
+char *toString(const Piece &piece)
+{
+    return qstrdup(qPrintable(u"\"%1\" %2-%3"_s.arg(piece.text).arg(piece.start).arg(piece.end)));
+}
+
+// How a screen reader asks for a piece: at an offset, before it or after it.
+enum class Asked { At, Before, After };
+const char *const kAskedNames[] = {"at", "before", "after"};
+
+Piece ask(QAccessibleTextInterface *text, Asked asked, int offset,
+          QAccessible::TextBoundaryType type)
+{
+    Piece piece;
+    switch (asked) {
+    case Asked::At:
+        piece.text = text->textAtOffset(offset, type, &piece.start, &piece.end);
+        break;
+    case Asked::Before:
+        piece.text = text->textBeforeOffset(offset, type, &piece.start, &piece.end);
+        break;
+    case Asked::After:
+        piece.text = text->textAfterOffset(offset, type, &piece.start, &piece.end);
+        break;
+    }
+    return piece;
+}
+
+// The pane showing a text and the plain text view it is held against, side by side on screen.
+struct PaneAndReference
+{
+    explicit PaneAndReference(const QString &logged, QSize size = QSize(300, 160))
+    {
+        pane.resize(size);
+        log.append(logged);
+        reference.emplace(pane.copiedText(0, log.store().size()), size, pane.font());
+        pane.show();
+        reference->edit.show();
+    }
+
+    bool shown()
+    {
+        return QTest::qWaitForWindowExposed(&pane) && QTest::qWaitForWindowExposed(&reference->edit)
+            && QTest::qWaitFor([this] { return !pane.refreshPending(); })
+            && pane.viewport()->width() == reference->edit.viewport()->width();
+    }
+
+    TrafficLog log;
+    TrafficPane pane {log};
+    std::optional<ReferenceView> reference;
+};
+
+// The AT-SPI names of the boundaries a screen reader asks at, with the numbers it sends.
+const std::pair<const char *, uint> kAtSpiBoundaries[] = {
+    {"CHAR", 0},         {"WORD_START", 1}, {"WORD_END", 2}, {"SENTENCE_START", 3},
+    {"SENTENCE_END", 4}, {"LINE_START", 5}, {"LINE_END", 6},
+};
+const char *const kAtSpiMethods[]
+    = {"GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset"};
+
+// A screen reader's side of the accessibility bus: asks Qt's bridge, as Orca does, over a
+// connection of its own from a thread of its own, so that the widgets' thread answers it as it
+// answers any reader.
+class Reader
+{
+public:
+    // How long an answer may take. One that never comes is the reader's freeze: the test stops
+    // with the question, rather than at CTest's timeout.
+    static constexpr int kAnswerMs = 10000;
+
+    explicit Reader(const QString &busAddress)
+        : m_bus(QDBusConnection::connectToBus(busAddress, u"reader"_s))
+    { }
+    ~Reader() { QDBusConnection::disconnectFromBus(u"reader"_s); }
+
+    bool isConnected() const { return m_bus.isConnected(); }
+
+    // The bridge of this process on the bus: the other connection this process has there.
+    QString bridge() const
+    {
+        const QDBusMessage names = m_bus.call(
+            QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                           u"org.freedesktop.DBus"_s, u"ListNames"_s));
+        for (const QString &name : names.arguments().value(0).toStringList()) {
+            if (!name.startsWith(u':') || name == m_bus.baseService())
+                continue;
+            QDBusMessage pid = QDBusMessage::createMethodCall(
+                u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
+                u"GetConnectionUnixProcessID"_s);
+            pid << name;
+            if (m_bus.call(pid).arguments().value(0).toUInt()
+                == uint(QCoreApplication::applicationPid()))
+                return name;
+        }
+        return {};
+    }
+
+    // Asks each method at each boundary and offset of the object at `path`, in a thread of its
+    // own while this one goes on answering. In the order of the loops: methods, boundaries,
+    // offsets.
+    QList<Piece> askAll(const QString &bridge, const QString &path, const QList<int> &offsets)
+    {
+        QList<Piece> pieces;
+        std::unique_ptr<QThread> asking(QThread::create([&] {
+            for (const char *method : kAtSpiMethods) {
+                for (const auto &[boundary, type] : kAtSpiBoundaries) {
+                    for (const int offset : offsets) {
+                        QDBusMessage call = QDBusMessage::createMethodCall(
+                            bridge, path, u"org.a11y.atspi.Text"_s, QString::fromLatin1(method));
+                        call << offset << type;
+                        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kAnswerMs);
+                        if (reply.type() != QDBusMessage::ReplyMessage) {
+                            qFatal("%s(%d, %s) got no answer within %d ms: %s", method, offset,
+                                   boundary, kAnswerMs, qPrintable(reply.errorMessage()));
+                        }
+                        pieces.append({reply.arguments().value(0).toString(),
+                                       reply.arguments().value(1).toInt(),
+                                       reply.arguments().value(2).toInt()});
+                    }
+                }
+            }
+        }));
+        asking->start();
+        // Every answer comes from this thread's event loop.
+        while (!asking->wait(QDeadlineTimer(10)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return pieces;
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+QString pathOf(QObject *object)
+{
+    return u"/org/a11y/atspi/accessible/"_s
+        + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+}
+
+QString a11yBusAddress;
+
 } // namespace
 
 // The pane as a screen reader hears it, under Qt's AT-SPI bridge on an X server and an
@@ -123,6 +288,7 @@ private Q_SLOTS:
             = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
                 u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s));
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        a11yBusAddress = reply.arguments().value(0).toString();
         // Qt starts its bridge once there is something to tell of, a window shown.
         QWidget widget;
         widget.show();
@@ -190,6 +356,9 @@ private Q_SLOTS:
         QAccessibleTextInterface *text
             = QAccessible::queryAccessibleInterface(&pane)->textInterface();
         QVERIFY(text);
+        // Both from the start: the pane's caret moved on with what arrived, the plain text view's
+        // was given its text at once.
+        pane.setSelection(0, 0);
 
         told.clear();
         for (const QString &action : actions) {
@@ -211,6 +380,135 @@ private Q_SLOTS:
             } else {
                 QVERIFY(!pane.hasSelection());
             }
+        }
+    }
+
+    void piecesLikeAPlainTextView_data()
+    {
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("received") << kReceived;
+        QTest::newRow("sent") << kSent;
+        QTest::newRow("empty") << QString();
+    }
+
+    // Every piece a screen reader may ask for, at every offset from the start to the end, is
+    // the one a plain text view gives: the character, the word, the sentence and the row as
+    // shown, and the paragraph, at, before and after the offset.
+    void piecesLikeAPlainTextView()
+    {
+        QFETCH(QString, logged);
+
+        PaneAndReference views(logged);
+        QVERIFY(views.shown());
+        QAccessibleTextInterface *pane
+            = QAccessible::queryAccessibleInterface(&views.pane)->textInterface();
+        QAccessibleTextInterface *reference
+            = QAccessible::queryAccessibleInterface(&views.reference->edit)->textInterface();
+        QVERIFY(pane && reference);
+        QCOMPARE(pane->characterCount(), reference->characterCount());
+        for (const auto &[type, name] : {std::pair(QAccessible::CharBoundary, "character"),
+                                         std::pair(QAccessible::WordBoundary, "word"),
+                                         std::pair(QAccessible::SentenceBoundary, "sentence"),
+                                         std::pair(QAccessible::LineBoundary, "line"),
+                                         std::pair(QAccessible::ParagraphBoundary, "paragraph")}) {
+            for (const Asked asked : {Asked::At, Asked::Before, Asked::After}) {
+                for (int offset = 0; offset <= reference->characterCount(); ++offset) {
+                    const Piece got = ask(pane, asked, offset, type);
+                    const Piece expected = ask(reference, asked, offset, type);
+                    if (got != expected)
+                        qWarning("the %s %s offset %d", name, kAskedNames[int(asked)], offset);
+                    QCOMPARE(got, expected);
+                }
+            }
+        }
+    }
+
+    void piecesThroughTheBridge_data()
+    {
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("the receive pane") << kReceived;
+        QTest::newRow("the transmit pane") << kSent;
+        QTest::newRow("an empty pane") << QString();
+    }
+
+    // What a screen reader asks over AT-SPI, as Orca asks it at every move of the caret, is
+    // answered, and as for a plain text view: each boundary at the first, the second, a middle
+    // and the last offset and at the end, at, before and after.
+    void piecesThroughTheBridge()
+    {
+        QFETCH(QString, logged);
+
+        PaneAndReference views(logged);
+        QVERIFY(views.shown());
+        Reader reader(a11yBusAddress);
+        QVERIFY(reader.isConnected());
+        const QString bridge = reader.bridge();
+        QVERIFY(!bridge.isEmpty());
+        const int end = int(views.pane.copiedText(0, views.log.store().size()).size());
+        QList<int> offsets;
+        for (const int offset : {0, 1, end / 2, end - 1, end}) {
+            if (offset >= 0 && offset <= end && !offsets.contains(offset))
+                offsets.append(offset);
+        }
+        const QList<Piece> pane = reader.askAll(bridge, pathOf(&views.pane), offsets);
+        const QList<Piece> reference
+            = reader.askAll(bridge, pathOf(&views.reference->edit), offsets);
+        QCOMPARE(pane.size(), reference.size());
+        for (qsizetype i = 0; i < pane.size(); ++i) {
+            const qsizetype perMethod = std::size(kAtSpiBoundaries) * offsets.size();
+            if (pane[i] != reference[i]) {
+                qWarning("%s at %s offset %d", kAtSpiMethods[i / perMethod],
+                         kAtSpiBoundaries[i % perMethod / offsets.size()].first,
+                         offsets[i % offsets.size()]);
+            }
+            QCOMPARE(pane[i], reference[i]);
+        }
+    }
+
+    // A caret at the end moves on with what arrives, as a plain text view's does, and is told
+    // of, so that a screen reader entering the pane reads the line the plain text view's caret
+    // is on; a caret the reader moved from the end stays where they left it.
+    void aCaretAtTheEndMovesOnWithArrivals()
+    {
+        PaneAndReference views(QString(), QSize(300, 160));
+        QVERIFY(views.shown());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &reference = views.reference->edit;
+        QAccessibleTextInterface *paneText
+            = QAccessible::queryAccessibleInterface(&pane)->textInterface();
+        QAccessibleTextInterface *referenceText
+            = QAccessible::queryAccessibleInterface(&reference)->textInterface();
+        const QStringList entries = kReceived.split(u"\r\n"_s);
+        qsizetype arrived = 0;
+        told.clear();
+        // An entry arriving, "+", or a key.
+        for (const QString &step : {u"+"_s, u"+"_s, u"Up"_s, u"+"_s, u"C+End"_s, u"+"_s, u"S+Up"_s,
+                                    u"+"_s, u"Left"_s, u"+"_s, u"C+End"_s, u"+"_s}) {
+            told[&pane].caretMoved = told[&reference].caretMoved = false;
+            if (step == u"+"_s) {
+                const QString was = pane.copiedText(0, views.log.store().size());
+                views.log.append(entries[arrived++ % entries.size()] + u"\r\n"_s);
+                QTRY_VERIFY(!pane.refreshPending());
+                QTextCursor end(reference.document());
+                end.movePosition(QTextCursor::End);
+                end.insertText(pane.copiedText(0, views.log.store().size()).mid(was.size()));
+            } else {
+                act(&pane, pane.viewport(), step, {}, {});
+                act(&reference, reference.viewport(), step, {}, {});
+            }
+            QCOMPARE(paneText->characterCount(), referenceText->characterCount());
+            QCOMPARE(told[&pane], told[&reference]);
+            QCOMPARE(paneText->cursorPosition(), referenceText->cursorPosition());
+            int from = 0;
+            int to = 0;
+            Piece line;
+            line.text = referenceText->textAtOffset(referenceText->cursorPosition(),
+                                                    QAccessible::LineBoundary, &from, &to);
+            line.start = from;
+            line.end = to;
+            QCOMPARE(
+                ask(paneText, Asked::At, paneText->cursorPosition(), QAccessible::LineBoundary),
+                line);
         }
     }
 

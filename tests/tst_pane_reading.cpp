@@ -166,6 +166,23 @@ private Q_SLOTS:
             << wordLine << qsizetype(40)
             << QStringList {u"S+Right"_s, u"S+Right"_s, u"Left"_s,  u"S+Left"_s, u"S+Left"_s,
                             u"Right"_s,   u"S+Down"_s,  u"Right"_s, u"S+Up"_s,   u"Left"_s};
+        const QString marked = shortLines(2) + u"\n(10:15:02) a.b,c  d\t(e)  -- f...g h?!\n"_s
+            + words(60) + u"\n\n"_s + shortLines(2);
+        const auto repeated = [](const QString &key, int times) {
+            return (key + u' ').repeated(times).split(u' ', Qt::SkipEmptyParts);
+        };
+        QTest::newRow("words right") << marked << qsizetype(0) << repeated(u"C+Right"_s, 100);
+        QTest::newRow("words left")
+            << marked << qsizetype(marked.size()) << repeated(u"C+Left"_s, 100);
+        QTest::newRow("words selected right and left")
+            << marked << qsizetype(30)
+            << (repeated(u"S+C+Right"_s, 12) + repeated(u"S+C+Left"_s, 16)
+                + QStringList {u"C+Right"_s, u"S+C+Left"_s, u"Right"_s, u"S+Down"_s, u"C+Left"_s,
+                               u"S+Right"_s, u"C+Right"_s});
+        QTest::newRow("words at the log's ends")
+            << marked << qsizetype(0)
+            << QStringList {u"C+Left"_s,  u"C+End"_s,  u"C+Right"_s,   u"S+C+Left"_s,
+                            u"C+Right"_s, u"C+Home"_s, u"S+C+Right"_s, u"C+Left"_s};
         QTest::newRow("the log's ends")
             << longLine << qsizetype(100)
             << QStringList {u"C+End"_s, u"S+C+Home"_s, u"C+Home"_s, u"Up"_s,
@@ -263,6 +280,38 @@ private Q_SLOTS:
             if (got != expected)
                 qWarning() << "after" << actions.first(i + 1);
             QCOMPARE(got, expected);
+        }
+    }
+
+    // A line longer than a paragraph is wrapped and worded in parts; the word steps go on over
+    // the parts' ends both ways, a word or a part's end a step, to the line's ends.
+    void wordStepsGoOnOverALongLine()
+    {
+        constexpr int kWords = 10000;
+        constexpr qsizetype kParagraphLength
+            = ShownText::kPiecesPerParagraph * LogText::kMaxPieceLength;
+        const QString line = words(kWords);
+        QVERIFY(line.size() > 2 * kParagraphLength);
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 160);
+        log.append(u"(10:15:03) RING:OFF\n"_s + line + u"\n(10:15:04) END"_s);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const qsizetype start = 20;
+        const qsizetype end = start + line.size();
+        pane.setSelection(start, start);
+        for (const auto &[key, to] :
+             {std::pair(u"C+Right"_s, end), std::pair(u"C+Left"_s, start)}) {
+            qsizetype steps = 0;
+            while (pane.caretPosition() != to) {
+                const qsizetype was = pane.caretPosition();
+                QVERIFY(pressReaderKey(&pane, key));
+                QVERIFY2(to > was ? pane.caretPosition() > was : pane.caretPosition() < was,
+                         qPrintable(u"stuck at %1"_s.arg(was)));
+                QVERIFY(pane.caretPosition() >= start && pane.caretPosition() <= end);
+                QVERIFY(++steps <= kWords + line.size() / kParagraphLength);
+            }
         }
     }
 

@@ -14,6 +14,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -342,6 +344,74 @@ private Q_SLOTS:
             QCOMPARE(log.store().pieceAt(pane.topPosition()), topPiece);
         } else {
             QCOMPARE(bar->value(), bar->maximum());
+        }
+    }
+
+    // Rows laid out again once the view comes back from far off are the rows of the text: short
+    // lines and paragraphs of a few hundred characters between paragraphs hundreds of rows long,
+    // visited from one end to the other and back, more rows than a few screens between one visit
+    // of a place and the next; in a narrow view, a paragraph laid out whole is more rows than a
+    // few screens.
+    void rowsComeBackFromFarOff_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 300;
+        QTest::newRow("narrow") << 60;
+    }
+
+    void rowsComeBackFromFarOff()
+    {
+        QFETCH(int, width);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(width, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QStringList lines;
+        for (int i = 0; i < 6; ++i) {
+            for (int j = 0; j < 50; ++j)
+                lines << u"line %1.%2"_s.arg(i).arg(j);
+            lines << endlessLine(500 - i) << endlessLine(6000 + 100 * i);
+        }
+        log.append(lines.join(u"\r\n"_s));
+        QVERIFY(upToDate(pane));
+        QStringList rows;
+        for (const QString &line : std::as_const(lines))
+            rows += wrapped(pane, line);
+        const auto isRunOfRows = [&rows](const QStringList &shown) {
+            for (qsizetype i = 0; i + shown.size() <= rows.size(); ++i) {
+                if (rows.mid(i, shown.size()) == shown)
+                    return true;
+            }
+            return false;
+        };
+
+        QScrollBar *bar = pane.verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        // The scroll bar's values are the log's positions, at this size: a stop at the start and
+        // the middle of every paragraph but the short lines.
+        QList<int> stops {0};
+        qsizetype start = 0;
+        for (const QString &line : std::as_const(lines)) {
+            if (line.size() > 100)
+                stops << int(start) << int(start + line.size() / 2);
+            start += line.size() + 2;
+        }
+        stops << bar->maximum();
+        std::map<int, QStringList> firstSeen;
+        for (const bool back : {false, true, false}) {
+            for (qsizetype i = 0; i < stops.size(); ++i) {
+                const int stop = stops[back ? stops.size() - 1 - i : i];
+                bar->setValue(stop);
+                QVERIFY(upToDate(pane));
+                const QStringList shown = pane.rowsOnScreen();
+                QVERIFY2(!shown.isEmpty() && isRunOfRows(shown),
+                         qPrintable(u"at %1: %2"_s.arg(stop).arg(shown.join(u'|'))));
+                const auto [seen, first] = firstSeen.try_emplace(stop, shown);
+                if (!first)
+                    QCOMPARE(shown, seen->second);
+            }
         }
     }
 

@@ -55,18 +55,22 @@ bool isRunning(qint64 pid)
     return !fields.isEmpty() && fields[0] != "Z" && fields[0] != "X";
 }
 
+qint64 statusFigure(qint64 pid, QByteArrayView field)
+{
+    for (const QByteArray &line : procFile(pid, "status").split('\n')) {
+        if (line.startsWith(field) && line.size() > field.size() && line.at(field.size()) == ':')
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 qint64 contextSwitches(qint64 pid)
 {
-    const QList<QByteArray> lines = procFile(pid, "status").split('\n');
-    qint64 total = -1;
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("voluntary_ctxt_switches:")
-            || line.startsWith("nonvoluntary_ctxt_switches:")) {
-            total = std::max<qint64>(total, 0)
-                + line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-    }
-    return total;
+    const qint64 voluntary = statusFigure(pid, "voluntary_ctxt_switches");
+    const qint64 involuntary = statusFigure(pid, "nonvoluntary_ctxt_switches");
+    if (voluntary < 0 && involuntary < 0)
+        return -1;
+    return std::max<qint64>(voluntary, 0) + std::max<qint64>(involuntary, 0);
 }
 
 bool isAsleepInPoll(qint64 pid)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
-// Processes as /proc shows them, for tests that look for helper processes left behind.
+// Processes as /proc shows them, for tests that look for helper processes left behind and for
+// the benchmarks that measure a process.
 namespace Processes {
 
 // The processes whose parent is `parent`, zombies included.
@@ -12,6 +14,9 @@ QList<qint64> childrenOf(qint64 parent);
 QString name(qint64 pid);
 // Whether `pid` is a process that has not ended; a zombie has ended.
 bool isRunning(qint64 pid);
+// A figure of the process's /proc status, in the unit it is given in there ("VmRSS" in kB); -1
+// when the process is gone or has no such field. A thread's id names it as a process id does.
+qint64 statusFigure(qint64 pid, QByteArrayView field);
 // How often the process has been scheduled in, woken or preempted; -1 when it is gone.
 qint64 contextSwitches(qint64 pid);
 // Whether the process is asleep in poll(): not runnable, nor woken and waiting for a core.
