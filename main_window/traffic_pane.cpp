@@ -16,21 +16,11 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <limits>
 
 // A frame ends before a busy line's arrival is cut (see kFrameMs).
 static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < BurstTimer::kCap);
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-int clampToInt(qsizetype n)
-{
-    return int(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
-}
-
-} // namespace
 
 TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -44,6 +34,7 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     , m_pager(m_view, m_cursor, m_rows)
     , m_mouse(m_text, m_cursor, m_view, m_follower,
               [this](QPoint point) { return positionAt(point); })
+    , m_announcer(this, m_text)
     , m_bar(new PaneScrollBar(this))
 {
     // Once a process: a factory installed twice would be asked twice.
@@ -75,15 +66,7 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
         m_cursor.grew(from);
         scheduleRefresh();
     });
-    connect(&log, &TrafficLog::aboutToClear, this, [this] {
-        if (QAccessible::isActive() && m_announced > 0) {
-            // Blanks, not a copy of what a screen reader can no longer ask for; past the limit,
-            // what it reads afterwards, nothing, says the rest.
-            const qsizetype told = std::min(m_log.copiedOffset(m_announced), kMaxToldRemoval);
-            QAccessibleTextRemoveEvent removed(this, 0, QString(told, u' '));
-            QAccessible::updateAccessibility(&removed);
-        }
-    });
+    connect(&log, &TrafficLog::aboutToClear, this, [this] { m_announcer.tellClearing(); });
     connect(&log, &TrafficLog::cleared, this, &TrafficPane::forgetShown);
     updateFormat();
 }
@@ -92,7 +75,7 @@ TrafficPane::~TrafficPane() = default;
 
 void TrafficPane::forgetShown()
 {
-    m_announced = 0;
+    m_announcer.cleared();
     m_rows.clear();
     m_follower.forget();
     m_cursor.reset();
@@ -177,15 +160,10 @@ void TrafficPane::refresh()
         redraw();
     else
         updateFollowing();
-    // A screen reader hears what arrived, a frame's worth at a time.
-    if (QAccessible::isActive() && m_log.size() > m_announced) {
-        QAccessibleTextInsertEvent inserted(this, clampToInt(m_log.copiedOffset(m_announced)),
-                                            m_text.copied(m_announced, m_log.size()));
-        QAccessible::updateAccessibility(&inserted);
-    }
-    m_announced = m_log.size();
-    // A caret at the end moved on with what arrived.
-    announceCursor();
+    // A screen reader hears what arrived, a frame's worth at a time, and of a caret at the end
+    // that moved on with it.
+    m_announcer.tellArrivals();
+    m_announcer.tellCursor(m_cursor);
 }
 
 void TrafficPane::updateFollowing()
@@ -296,29 +274,7 @@ void TrafficPane::cursorMoved(bool scroll)
     // A drag's selection is the primary one once the button is let go.
     if (!m_mouse.isPressed())
         publishSelection();
-    announceCursor();
-}
-
-void TrafficPane::announceCursor()
-{
-    if (QAccessible::isActive()) {
-        if (m_cursor.position() != m_announcedCaret) {
-            QAccessibleTextCursorEvent moved(this,
-                                             clampToInt(m_log.copiedOffset(m_cursor.position())));
-            QAccessible::updateAccessibility(&moved);
-        }
-        const std::pair selection {selectionStart(), selectionEnd()};
-        if (selection != m_announcedSelection
-            && (hasSelection() || m_announcedSelection.first != m_announcedSelection.second)) {
-            QAccessibleTextSelectionEvent selected(
-                this, clampToInt(m_log.copiedOffset(selection.first)),
-                clampToInt(m_log.copiedOffset(selection.second)));
-            selected.setCursorPosition(clampToInt(m_log.copiedOffset(m_cursor.position())));
-            QAccessible::updateAccessibility(&selected);
-        }
-        m_announcedSelection = selection;
-    }
-    m_announcedCaret = m_cursor.position();
+    m_announcer.tellCursor(m_cursor);
 }
 
 void TrafficPane::publishSelection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "caret_pager.h"
+#include "pane_accessible.h"
 #include "pane_mouse.h"
 #include "row_layouts.h"
 #include "shown_text.h"
@@ -38,11 +39,6 @@ public:
     // frame as long, each such arrival would find its frame due a moment later, and the loop
     // would wake once more for every one.
     static constexpr int kFrameMs = 40;
-    // A clear is told to screen readers as the removal of at most this many characters. Qt's
-    // bridge takes the length it tells from a text it is given, and sends that text along: the
-    // removal of a gigabyte's log would cost a text of its length, sent in a D-Bus message longer
-    // than one may be (128 MiB).
-    static constexpr qsizetype kMaxToldRemoval = 1 << 20;
 
     // The pane shows `log`, which must outlive it. The view follows the newest entry only while
     // it is at the bottom, nothing is selected and no mouse button is held down in it.
@@ -120,8 +116,6 @@ private:
     // After the reader moved the caret or the selection: the view shows the caret, and screen
     // readers and the primary selection hear of it.
     void cursorMoved(bool scroll = true);
-    // Screen readers hear where the caret and the selection are now, if they moved.
-    void announceCursor();
     // Every selection the reader makes is the primary selection, as a plain text view makes it.
     void publishSelection();
     // The selection dragged out, as text, to wherever the reader drops it.
@@ -136,13 +130,9 @@ private:
     ViewFollower m_follower;
     CaretPager m_pager;
     PaneMouse m_mouse;
+    PaneAnnouncer m_announcer;
     PaneScrollBar *m_bar;
     int m_dpi = 0;
-    // How much of the log a screen reader was told of.
-    qsizetype m_announced = 0;
-    // What a screen reader was told of the caret and the selection.
-    qsizetype m_announcedCaret = 0;
-    std::pair<qsizetype, qsizetype> m_announcedSelection {0, 0};
     bool m_refreshPending = false;
     bool m_paintPending = false;
     // The wheel's turn not yet a whole row.

@@ -518,7 +518,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pastTheLimit");
         QTest::newRow("a few lines") << 1 << false;
         QTest::newRow("more than a clear tells of")
-            << int(TrafficPane::kMaxToldRemoval / kLogged.size() / 2) << true;
+            << int(PaneAnnouncer::kMaxToldRemoval / kLogged.size() / 2) << true;
     }
 
     // What arrives is told as inserted, a frame's worth at a time, at the offsets of the text as
@@ -544,7 +544,7 @@ private Q_SLOTS:
         QVERIFY(text);
         const QString copied = pane.copiedText(0, log.store().size());
         QCOMPARE(text->characterCount(), copied.size());
-        QCOMPARE(copied.size() > TrafficPane::kMaxToldRemoval, pastTheLimit);
+        QCOMPARE(copied.size() > PaneAnnouncer::kMaxToldRemoval, pastTheLimit);
         QString told;
         for (const Change &change : std::as_const(changes[&pane])) {
             QVERIFY(change.inserted);
@@ -561,7 +561,7 @@ private Q_SLOTS:
         QVERIFY(!removed.inserted);
         QCOMPARE(removed.position, 0);
         QCOMPARE(removed.text,
-                 QString(std::min(copied.size(), TrafficPane::kMaxToldRemoval), u' '));
+                 QString(std::min(copied.size(), PaneAnnouncer::kMaxToldRemoval), u' '));
         QCOMPARE(text->characterCount(), 0);
     }
 };
