@@ -41,7 +41,7 @@ void PaneRenderer::paint(QPainter &painter, const QRect &dirty, const QPalette &
         const Row &row = it.row();
         const RowLayouts::Drawing drawing = rows.drawingOf(row);
         const QTextLayout &layout = *drawing.layout;
-        const QTextLine line = layout.lineAt(drawing.line);
+        const QTextLine line = layout.lineAt(drawing.textLine);
         const QPointF origin(RowLayouts::kMargin, it.y() - line.y());
         if (marks.selectionStart < marks.selectionEnd && marks.selectionStart <= row.end
             && marks.selectionEnd > row.start) {

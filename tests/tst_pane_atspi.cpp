@@ -99,7 +99,8 @@ void act(QWidget *keys, QWidget *view, const QString &action, QPoint at, QPoint 
 }
 
 // Lines ended by CR LF, a lone CR and LF, a character beyond 16 bits and a line that wraps, so
-// that the offsets a screen reader is told, those of the text as copied, part from the log's.
+// that the offsets a screen reader is told, those of the text as copied, differ from the log's
+// positions.
 const QString kLogged
     = u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n(10:15:05) a😀b\rOK\n"_s
       u"(10:15:06) a line long enough to be wrapped at the width of the pane, once or twice "_s
@@ -119,40 +120,40 @@ const QString kReceived
       u"   cccccccccccccccccccccccccccccc dd.\r(10:15:08) END"_s;
 const QString kSent = u"/S\r\n/S\r\n/D,,,0312345678\r\n/S\r\n/H00\r\n"_s;
 
-// A piece of text as a screen reader is told it: the text and where it starts and ends.
-struct Piece
+// A span of text as a screen reader is told it: the text and where it starts and ends.
+struct Span
 {
     QString text;
     int start = 0;
     int end = 0;
-    bool operator==(const Piece &) const = default;
+    bool operator==(const Span &) const = default;
 };
 
-char *toString(const Piece &piece)
+char *toString(const Span &span)
 {
-    return qstrdup(qPrintable(u"\"%1\" %2-%3"_s.arg(piece.text).arg(piece.start).arg(piece.end)));
+    return qstrdup(qPrintable(u"\"%1\" %2-%3"_s.arg(span.text).arg(span.start).arg(span.end)));
 }
 
-// How a screen reader asks for a piece: at an offset, before it or after it.
+// How a screen reader asks for a span: at an offset, before it or after it.
 enum class Asked { At, Before, After };
 const char *const kAskedNames[] = {"at", "before", "after"};
 
-Piece ask(QAccessibleTextInterface *text, Asked asked, int offset,
-          QAccessible::TextBoundaryType type)
+Span ask(QAccessibleTextInterface *text, Asked asked, int offset,
+         QAccessible::TextBoundaryType type)
 {
-    Piece piece;
+    Span span;
     switch (asked) {
     case Asked::At:
-        piece.text = text->textAtOffset(offset, type, &piece.start, &piece.end);
+        span.text = text->textAtOffset(offset, type, &span.start, &span.end);
         break;
     case Asked::Before:
-        piece.text = text->textBeforeOffset(offset, type, &piece.start, &piece.end);
+        span.text = text->textBeforeOffset(offset, type, &span.start, &span.end);
         break;
     case Asked::After:
-        piece.text = text->textAfterOffset(offset, type, &piece.start, &piece.end);
+        span.text = text->textAfterOffset(offset, type, &span.start, &span.end);
         break;
     }
-    return piece;
+    return span;
 }
 
 // The pane showing a text and the plain text view it is held against, side by side on screen.
@@ -227,9 +228,9 @@ public:
     // Asks each method at each boundary and offset of the object at `path`, in a thread of its
     // own while this one goes on answering. In the order of the loops: methods, boundaries,
     // offsets.
-    QList<Piece> askAll(const QString &bridge, const QString &path, const QList<int> &offsets)
+    QList<Span> askAll(const QString &bridge, const QString &path, const QList<int> &offsets)
     {
-        QList<Piece> pieces;
+        QList<Span> spans;
         std::unique_ptr<QThread> asking(QThread::create([&] {
             for (const char *method : kAtSpiMethods) {
                 for (const auto &[boundary, type] : kAtSpiBoundaries) {
@@ -242,9 +243,9 @@ public:
                             qFatal("%s(%d, %s) got no answer within %d ms: %s", method, offset,
                                    boundary, kAnswerMs, qPrintable(reply.errorMessage()));
                         }
-                        pieces.append({reply.arguments().value(0).toString(),
-                                       reply.arguments().value(1).toInt(),
-                                       reply.arguments().value(2).toInt()});
+                        spans.append({reply.arguments().value(0).toString(),
+                                      reply.arguments().value(1).toInt(),
+                                      reply.arguments().value(2).toInt()});
                     }
                 }
             }
@@ -253,7 +254,7 @@ public:
         // Every answer comes from this thread's event loop.
         while (!asking->wait(QDeadlineTimer(10)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return pieces;
+        return spans;
     }
 
 private:
@@ -391,7 +392,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString();
     }
 
-    // Every piece a screen reader may ask for, at every offset from the start to the end, is
+    // Every span a screen reader may ask for, at every offset from the start to the end, is
     // the one a plain text view gives: the character, the word, the sentence and the row as
     // shown, and the paragraph, at, before and after the offset.
     void piecesLikeAPlainTextView()
@@ -413,8 +414,8 @@ private Q_SLOTS:
                                          std::pair(QAccessible::ParagraphBoundary, "paragraph")}) {
             for (const Asked asked : {Asked::At, Asked::Before, Asked::After}) {
                 for (int offset = 0; offset <= reference->characterCount(); ++offset) {
-                    const Piece got = ask(pane, asked, offset, type);
-                    const Piece expected = ask(reference, asked, offset, type);
+                    const Span got = ask(pane, asked, offset, type);
+                    const Span expected = ask(reference, asked, offset, type);
                     if (got != expected)
                         qWarning("the %s %s offset %d", name, kAskedNames[int(asked)], offset);
                     QCOMPARE(got, expected);
@@ -450,8 +451,8 @@ private Q_SLOTS:
             if (offset >= 0 && offset <= end && !offsets.contains(offset))
                 offsets.append(offset);
         }
-        const QList<Piece> pane = reader.askAll(bridge, pathOf(&views.pane), offsets);
-        const QList<Piece> reference
+        const QList<Span> pane = reader.askAll(bridge, pathOf(&views.pane), offsets);
+        const QList<Span> reference
             = reader.askAll(bridge, pathOf(&views.reference->edit), offsets);
         QCOMPARE(pane.size(), reference.size());
         for (qsizetype i = 0; i < pane.size(); ++i) {
@@ -501,7 +502,7 @@ private Q_SLOTS:
             QCOMPARE(paneText->cursorPosition(), referenceText->cursorPosition());
             int from = 0;
             int to = 0;
-            Piece line;
+            Span line;
             line.text = referenceText->textAtOffset(referenceText->cursorPosition(),
                                                     QAccessible::LineBoundary, &from, &to);
             line.start = from;
