@@ -134,8 +134,8 @@ public:
 private:
     TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
     const LogText &text() const { return pane()->log().store(); }
-    // The position of an offset a screen reader gives, which may lie past either end of the text:
-    // within it, and after a CR LF, never within one.
+    // The position of an offset a screen reader gives, held within the text, as a reader may ask
+    // past either end; the offset after a CR LF is the position after its LF, never within it.
     qsizetype bounded(int offset) const
     {
         return text().positionOfCopied(std::clamp<qsizetype>(offset, 0, text().copiedSize()));
