@@ -202,7 +202,7 @@ private Q_SLOTS:
         QStringList pairs;
         for (int i = 0; i < 40; ++i)
             pairs << u"x😀"_s.repeated(i + 1) << endlessLine(i);
-        QTest::newRow("surrogate pairs at every offset") << pairs;
+        QTest::newRow("surrogate pairs at many positions") << pairs;
     }
 
     // The pane keeps exactly what was logged, gives it back whole when copied, and shows every
