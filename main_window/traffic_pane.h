@@ -44,7 +44,7 @@ public:
     static constexpr int kFrameMs = 40;
 
     // The pane shows `log`, which must outlive it. The view follows the newest entry only while
-    // it is at the bottom, nothing is selected and no mouse button is held down in it.
+    // it is at the bottom, nothing is selected and the left button is not held down in it.
     explicit TrafficPane(const TrafficLog &log, QWidget *parent = nullptr);
     ~TrafficPane() override;
 

@@ -4,10 +4,10 @@
 
 // How the view follows the end of the log, and when it pauses for the reader. Following moves
 // what was painted up by what arrived and draws only the rows that changed, so this keeps what
-// the view showed when last painted. From the moment a button is pressed in the view, and while
-// anything is selected, the view stays where the reader last saw it, whatever arrives; a click
-// that leaves nothing selected lets it follow again where it followed at the press, and so does
-// one that ends a selection made at the end while the view stays where it paused
+// the view showed when last painted. From the moment the left button is pressed in the view, and
+// while anything is selected, the view stays where the reader last saw it, whatever arrives; a
+// click that leaves nothing selected lets it follow again where it followed at the press, and so
+// does one that ends a selection made at the end while the view stays where it paused
 // (Viewport::held()). Knows nothing of widgets.
 class ViewFollower
 {
