@@ -261,6 +261,43 @@ private Q_SLOTS:
         QCOMPARE(copied(pane), whole.mid(from, to - from));
     }
 
+    void keepsTheLoggedText()
+    {
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(pane.isReadOnly());
+        log.append(u"(10:15:03) RING:"_s);
+        log.append(u"(10:15:03) OFF\r\n"_s);
+        log.append(u"(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
+        QCOMPARE(log.text(),
+                 u"(10:15:03) RING:(10:15:03) OFF\r\n(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
+        // On screen a CR LF is one break, and NUL and ESC are visible.
+        QCOMPARE(pane.shownText(0, log.size()),
+                 u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
+
+        QVERIFY(rig.show());
+        QVERIFY(pane.rowsOnScreen().size() > 1);
+        log.clear();
+        QCOMPARE(log.text(), QString());
+        QCOMPARE(pane.rowsOnScreen(), QStringList {QString()});
+    }
+
+    void typingDoesNothingButCopyWorks()
+    {
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
+        log.append(u"(10:15:03) RING:OFF\r\n"_s);
+        pane.setFocus();
+        QTest::keyClicks(&pane, u"xyz"_s);
+        QTest::keyClick(&pane, Qt::Key_Backspace);
+        QCOMPARE(log.text(), u"(10:15:03) RING:OFF\r\n"_s);
+
+        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
+    }
+
     void keyboardCopyLeavesOutTheCuts()
     {
         PaneRig rig;
