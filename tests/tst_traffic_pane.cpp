@@ -380,11 +380,9 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(width, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(width, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         QStringList lines;
         for (int i = 0; i < 6; ++i) {
             for (int j = 0; j < 50; ++j)
