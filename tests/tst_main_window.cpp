@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -209,45 +208,6 @@ private Q_SLOTS:
         const QFontMetrics metrics(control(window, u"dial1"_s)->font());
         for (const QChar c : u"発信停止COMポート発信番号"_s)
             QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
-    }
-
-    void paneKeepsTheLoggedText()
-    {
-        TrafficLog log;
-        TrafficPane pane(log);
-        QVERIFY(pane.isReadOnly());
-        log.append(u"(10:15:03) RING:"_s);
-        log.append(u"(10:15:03) OFF\r\n"_s);
-        log.append(u"(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
-        QCOMPARE(log.text(),
-                 u"(10:15:03) RING:(10:15:03) OFF\r\n(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
-        // On screen a CR LF is one break, and NUL and ESC are visible.
-        QCOMPARE(pane.copiedText(0, log.size()),
-                 u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
-
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(pane.rowsOnScreen().size() > 1);
-        log.clear();
-        QCOMPARE(log.text(), QString());
-        QCOMPARE(pane.rowsOnScreen(), QStringList {QString()});
-    }
-
-    void paneTypingDoesNothingButCopyWorks()
-    {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        log.append(u"(10:15:03) RING:OFF\r\n"_s);
-        pane.setFocus();
-        QTest::keyClicks(&pane, u"xyz"_s);
-        QTest::keyClick(&pane, Qt::Key_Backspace);
-        QCOMPARE(log.text(), u"(10:15:03) RING:OFF\r\n"_s);
-
-        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
     }
 
     void pastedLineBreaksBecomeBlanks_data()

@@ -1,5 +1,5 @@
+#include "pane_rig.h"
 #include "reader_keys.h"
-#include "reference_view.h"
 #include "traffic_pane.h"
 #include "x_server.h"
 
@@ -80,8 +80,9 @@ void listen(QAccessibleEvent *event)
 }
 
 // One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), or the mouse at a point:
-// "click", "S+click" and "dclick" at it, "drag" from the first point to the second.
-void act(QWidget *keys, QWidget *view, const QString &action, QPoint at, QPoint to)
+// "click", "S+click" and "dclick" at it, "drag" from the first point to the second. False, and
+// nothing done, for an action it does not know.
+[[nodiscard]] bool act(QWidget *keys, QWidget *view, const QString &action, QPoint at, QPoint to)
 {
     if (action == u"click"_s) {
         QTest::mouseClick(view, Qt::LeftButton, {}, at);
@@ -94,8 +95,9 @@ void act(QWidget *keys, QWidget *view, const QString &action, QPoint at, QPoint 
         QTest::mouseMove(view, to);
         QTest::mouseRelease(view, Qt::LeftButton, {}, to);
     } else {
-        QVERIFY2(pressReaderKey(keys, action), qPrintable(action));
+        return pressReaderKey(keys, action);
     }
+    return true;
 }
 
 // Lines ended by CR LF, a lone CR and LF, a character beyond 16 bits and a line that wraps, so
@@ -155,30 +157,6 @@ Span ask(QAccessibleTextInterface *text, Asked asked, int offset,
     }
     return span;
 }
-
-// The pane showing a text and the plain text view it is held against, side by side on screen.
-struct PaneAndReference
-{
-    explicit PaneAndReference(const QString &logged, QSize size = QSize(300, 160))
-    {
-        pane.resize(size);
-        log.append(logged);
-        reference.emplace(pane.copiedText(0, log.store().size()), size, pane.font());
-        pane.show();
-        reference->edit.show();
-    }
-
-    bool shown()
-    {
-        return QTest::qWaitForWindowExposed(&pane) && QTest::qWaitForWindowExposed(&reference->edit)
-            && QTest::qWaitFor([this] { return !pane.refreshPending(); })
-            && pane.viewport()->width() == reference->edit.viewport()->width();
-    }
-
-    TrafficLog log;
-    TrafficPane pane {log};
-    std::optional<ReferenceView> reference;
-};
 
 // The AT-SPI names of the boundaries a screen reader asks at, with the numbers it sends.
 const std::pair<const char *, uint> kAtSpiBoundaries[] = {
@@ -337,20 +315,10 @@ private Q_SLOTS:
         QFETCH(qsizetype, at);
         QFETCH(qsizetype, to);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        const QSize size(300, 160);
-        pane.resize(size);
-        log.append(kLogged);
-        // Given the text as copying gives the pane's.
-        ReferenceView referenceView(pane.copiedText(0, log.store().size()), size, pane.font());
-        QPlainTextEdit &reference = referenceView.edit;
-        pane.show();
-        reference.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(QTest::qWaitForWindowExposed(&reference));
-        QTRY_VERIFY(!pane.refreshPending());
-        QCOMPARE(pane.viewport()->width(), reference.viewport()->width());
+        PaneAndReference views(kLogged, QSize(300, 160));
+        QVERIFY(views.show());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &reference = views.reference;
         const QPoint atPoint = pane.characterRect(at).center();
         const QPoint toPoint = pane.characterRect(to).center();
         QVERIFY(!pane.characterRect(at).isNull() && !pane.characterRect(to).isNull());
@@ -364,8 +332,9 @@ private Q_SLOTS:
         told.clear();
         for (const QString &action : actions) {
             told[&pane].caretMoved = told[&reference].caretMoved = false;
-            act(&pane, pane.viewport(), action, atPoint, toPoint);
-            act(&reference, reference.viewport(), action, atPoint, toPoint);
+            QVERIFY2(act(&pane, pane.viewport(), action, atPoint, toPoint), qPrintable(action));
+            QVERIFY2(act(&reference, reference.viewport(), action, atPoint, toPoint),
+                     qPrintable(action));
             QCOMPARE(told[&pane], told[&reference]);
 
             // What the screen reader was told is what copying gives, at the offsets of the text
@@ -399,12 +368,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, logged);
 
-        PaneAndReference views(logged);
-        QVERIFY(views.shown());
+        PaneAndReference views(logged, QSize(300, 160));
+        QVERIFY(views.show());
         QAccessibleTextInterface *pane
             = QAccessible::queryAccessibleInterface(&views.pane)->textInterface();
         QAccessibleTextInterface *reference
-            = QAccessible::queryAccessibleInterface(&views.reference->edit)->textInterface();
+            = QAccessible::queryAccessibleInterface(&views.reference)->textInterface();
         QVERIFY(pane && reference);
         QCOMPARE(pane->characterCount(), reference->characterCount());
         for (const auto &[type, name] : {std::pair(QAccessible::CharBoundary, "character"),
@@ -439,8 +408,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, logged);
 
-        PaneAndReference views(logged);
-        QVERIFY(views.shown());
+        PaneAndReference views(logged, QSize(300, 160));
+        QVERIFY(views.show());
         Reader reader(a11yBusAddress);
         QVERIFY(reader.isConnected());
         const QString bridge = reader.bridge();
@@ -452,8 +421,7 @@ private Q_SLOTS:
                 offsets.append(offset);
         }
         const QList<Span> pane = reader.askAll(bridge, pathOf(&views.pane), offsets);
-        const QList<Span> reference
-            = reader.askAll(bridge, pathOf(&views.reference->edit), offsets);
+        const QList<Span> reference = reader.askAll(bridge, pathOf(&views.reference), offsets);
         QCOMPARE(pane.size(), reference.size());
         for (qsizetype i = 0; i < pane.size(); ++i) {
             const qsizetype perMethod = std::size(kAtSpiBoundaries) * offsets.size();
@@ -472,9 +440,9 @@ private Q_SLOTS:
     void aCaretAtTheEndMovesOnWithArrivals()
     {
         PaneAndReference views(QString(), QSize(300, 160));
-        QVERIFY(views.shown());
+        QVERIFY(views.show());
         TrafficPane &pane = views.pane;
-        QPlainTextEdit &reference = views.reference->edit;
+        QPlainTextEdit &reference = views.reference;
         QAccessibleTextInterface *paneText
             = QAccessible::queryAccessibleInterface(&pane)->textInterface();
         QAccessibleTextInterface *referenceText
@@ -494,8 +462,8 @@ private Q_SLOTS:
                 end.movePosition(QTextCursor::End);
                 end.insertText(pane.copiedText(0, views.log.store().size()).mid(was.size()));
             } else {
-                act(&pane, pane.viewport(), step, {}, {});
-                act(&reference, reference.viewport(), step, {}, {});
+                QVERIFY2(act(&pane, pane.viewport(), step, {}, {}), qPrintable(step));
+                QVERIFY2(act(&reference, reference.viewport(), step, {}, {}), qPrintable(step));
             }
             QCOMPARE(paneText->characterCount(), referenceText->characterCount());
             QCOMPARE(told[&pane], told[&reference]);
@@ -530,10 +498,9 @@ private Q_SLOTS:
         QFETCH(int, repeats);
         QFETCH(bool, pastTheLimit);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         changes.clear();
         constexpr int kFrames = 4;
         for (int frame = 0; frame < kFrames; ++frame) {

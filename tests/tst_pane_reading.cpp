@@ -1,5 +1,5 @@
+#include "pane_rig.h"
 #include "reader_keys.h"
-#include "reference_view.h"
 #include "traffic_pane.h"
 
 #include <QApplication>
@@ -38,30 +38,6 @@ QString shortLines(int count)
     return lines.join(u'\n');
 }
 
-// The pane and the reference, of one size, showing the same text, on screen and up to date.
-struct SideBySide
-{
-    SideBySide(const QString &text, QSize size)
-        : reference(text, size, pane.font())
-    {
-        pane.resize(size);
-        log.append(text);
-        pane.show();
-        reference.edit.show();
-    }
-
-    // Whether both came on screen and the pane drew what it holds.
-    bool shown()
-    {
-        return QTest::qWaitForWindowExposed(&pane) && QTest::qWaitForWindowExposed(&reference.edit)
-            && QTest::qWaitFor([this] { return !pane.refreshPending(); });
-    }
-
-    TrafficLog log;
-    TrafficPane pane {log};
-    ReferenceView reference;
-};
-
 // Where a view's top row starts: the position at its top left.
 qsizetype topOf(QPlainTextEdit &edit)
 {
@@ -88,8 +64,8 @@ char *toString(const State &state)
 // One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), turns of the wheel, with
 // modifiers too ("wheel+2" two notches down, "C+wheel-1" one up with Ctrl), or clicks on the
 // scroll bar's arrows and trough ("arrow+1" the down arrow once, "trough-2" above the handle
-// twice).
-void act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
+// twice). False, and nothing done, for an action it does not know.
+[[nodiscard]] bool act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
 {
     for (const auto &[name, down, up] :
          {std::tuple(u"arrow"_s, QAbstractSlider::SliderSingleStepAdd,
@@ -100,7 +76,7 @@ void act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
             const int clicks = action.mid(name.size()).toInt();
             for (int i = 0; i < std::abs(clicks); ++i)
                 bar->triggerAction(clicks > 0 ? down : up);
-            return;
+            return true;
         }
     }
     const qsizetype wheelAt = action.indexOf(u"wheel"_s);
@@ -118,9 +94,9 @@ void act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
                               Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
             QApplication::sendEvent(wheel, &event);
         }
-        return;
+        return true;
     }
-    QVERIFY2(pressReaderKey(keys, action), qPrintable(action));
+    return pressReaderKey(keys, action);
 }
 
 } // namespace
@@ -251,11 +227,10 @@ private Q_SLOTS:
         QFETCH(qsizetype, caret);
         QFETCH(QStringList, actions);
 
-        SideBySide views(text, QSize(300, 160));
-        QVERIFY(views.shown());
+        PaneAndReference views(text, QSize(300, 160));
+        QVERIFY(views.show());
         TrafficPane &pane = views.pane;
-        QPlainTextEdit &referenceEdit = views.reference.edit;
-        QCOMPARE(pane.viewport()->width(), referenceEdit.viewport()->width());
+        QPlainTextEdit &referenceEdit = views.reference;
         pane.setFocus();
         referenceEdit.setFocus();
 
@@ -267,9 +242,11 @@ private Q_SLOTS:
         referenceEdit.setTextCursor(cursor);
 
         for (qsizetype i = 0; i < actions.size(); ++i) {
-            act(&pane, pane.viewport(), pane.verticalScrollBar(), actions[i]);
-            act(&referenceEdit, referenceEdit.viewport(), referenceEdit.verticalScrollBar(),
-                actions[i]);
+            QVERIFY2(act(&pane, pane.viewport(), pane.verticalScrollBar(), actions[i]),
+                     qPrintable(actions[i]));
+            QVERIFY2(act(&referenceEdit, referenceEdit.viewport(),
+                         referenceEdit.verticalScrollBar(), actions[i]),
+                     qPrintable(actions[i]));
             const QTextCursor ref = referenceEdit.textCursor();
             const State expected {ref.anchor(), ref.position(), topOf(referenceEdit),
                                   referenceEdit.font().pointSizeF()};
@@ -293,12 +270,10 @@ private Q_SLOTS:
             = ShownText::kPiecesPerParagraph * LogText::kMaxPieceLength;
         const QString line = words(kWords);
         QVERIFY(line.size() > 2 * kParagraphLength);
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 160);
+        PaneRig rig(QSize(300, 160));
+        auto &[log, pane] = rig;
         log.append(u"(10:15:03) RING:OFF\n"_s + line + u"\n(10:15:04) END"_s);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(rig.show());
         const qsizetype start = 20;
         const qsizetype end = start + line.size();
         pane.setSelection(start, start);
@@ -331,10 +306,10 @@ private Q_SLOTS:
         QFETCH(QPoint, at);
 
         const QString text = shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(1);
-        SideBySide views(text, QSize(300, 180));
-        QVERIFY(views.shown());
+        PaneAndReference views(text, QSize(300, 180));
+        QVERIFY(views.show());
         TrafficPane &pane = views.pane;
-        QPlainTextEdit &referenceEdit = views.reference.edit;
+        QPlainTextEdit &referenceEdit = views.reference;
         for (QWidget *view : {pane.viewport(), referenceEdit.viewport()}) {
             QTest::mouseDClick(view, Qt::LeftButton, {}, at);
             QTest::mouseClick(view, Qt::LeftButton, {}, at);
@@ -360,10 +335,10 @@ private Q_SLOTS:
         QFETCH(QPoint, at);
 
         const QString text = shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(2);
-        SideBySide views(text, QSize(300, 180));
-        QVERIFY(views.shown());
+        PaneAndReference views(text, QSize(300, 180));
+        QVERIFY(views.show());
         TrafficPane &pane = views.pane;
-        QPlainTextEdit &referenceEdit = views.reference.edit;
+        QPlainTextEdit &referenceEdit = views.reference;
         pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         const qsizetype from = 5;
         const qsizetype to = text.indexOf(u"word10"_s);
@@ -419,10 +394,10 @@ private Q_SLOTS:
         QFETCH(qsizetype, selectionStart);
         QFETCH(qsizetype, selectionEnd);
 
-        SideBySide views(text, QSize(300, 160));
-        QVERIFY(views.shown());
+        PaneAndReference views(text, QSize(300, 160));
+        QVERIFY(views.show());
         TrafficPane &pane = views.pane;
-        QPlainTextEdit &referenceEdit = views.reference.edit;
+        QPlainTextEdit &referenceEdit = views.reference;
         pane.setSelection(selectionStart, selectionEnd);
         QTextCursor cursor(referenceEdit.document());
         cursor.setPosition(int(selectionStart));
@@ -449,15 +424,16 @@ private Q_SLOTS:
     {
         QFETCH(int, notches);
 
-        SideBySide views(shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(6),
-                         QSize(300, 160));
-        QVERIFY(views.shown());
+        PaneAndReference views(shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(6),
+                               QSize(300, 160));
+        QVERIFY(views.show());
         TrafficPane &pane = views.pane;
-        QPlainTextEdit &referenceEdit = views.reference.edit;
+        QPlainTextEdit &referenceEdit = views.reference;
         pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         const qreal before = pane.font().pointSizeF();
+        const QString zoom = u"C+wheel%1"_s.arg(notches);
         for (QWidget *view : {pane.viewport(), referenceEdit.viewport()})
-            act(view, view, nullptr, u"C+wheel%1"_s.arg(notches));
+            QVERIFY2(act(view, view, nullptr, zoom), qPrintable(zoom));
         QCOMPARE(pane.font().pointSizeF(), before - notches);
         QCOMPARE(referenceEdit.font().pointSizeF(), before - notches);
         QTRY_VERIFY(!pane.refreshPending());

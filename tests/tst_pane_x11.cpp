@@ -1,3 +1,4 @@
+#include "pane_rig.h"
 #include "traffic_pane.h"
 #include "x_server.h"
 
@@ -7,36 +8,13 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString manyLines(int count)
-{
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += u"line %1\r\n"_s.arg(i);
-    return text;
-}
-
-// Where a part of the scroll bar is, in the bar's coordinates.
-QPoint centreOf(const QScrollBar &bar, QStyle::SubControl control)
-{
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = option.sliderValue = bar.value();
-    option.pageStep = bar.pageStep();
-    option.singleStep = bar.singleStep();
-    option.upsideDown = bar.invertedAppearance();
-    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, control, &bar).center();
-}
 
 // The bar as the X server shows it, and as the bar paints itself now, where it is and as it is:
 // under the pointer or not.
@@ -103,11 +81,9 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, selected);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(300, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
         QTRY_VERIFY(!pane.refreshPending());
         QClipboard *clipboard = QApplication::clipboard();
@@ -141,14 +117,13 @@ private Q_SLOTS:
     // over the X server's drag and drop; the selection stays.
     void dragsTheSelectionOut()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
+        PaneRig rig;
+        auto &[log, pane] = rig;
         pane.setGeometry(20, 20, 300, 150);
         DropTarget target;
         target.setGeometry(400, 20, 200, 150);
-        pane.show();
+        QVERIFY(rig.show());
         target.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QVERIFY(QTest::qWaitForWindowExposed(&target));
         log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
         QTRY_VERIFY(!pane.refreshPending());
@@ -157,22 +132,28 @@ private Q_SLOTS:
         const QPoint on = pane.characterRect(14).center();
         const QPoint away = on + QPoint(QApplication::startDragDistance() + 1, 0);
         // The drag runs a loop of its own until the button is let go: over the target, once the
-        // target has said it takes the text.
+        // target has said it takes the text. The button is let go whatever the drag was, so that
+        // the loop ends and the test looks at what it saw.
+        std::optional<QString> carried;
         bool accepted = false;
+        bool acceptedBeforeTheDrop = false;
         QTimer::singleShot(0, &target, [&] {
-            QDrag *drag = pane.findChild<QDrag *>();
-            QVERIFY(drag);
-            QCOMPARE(drag->mimeData()->text(), u"RING:OFF\n(10:15:04)"_s);
-            connect(drag, &QDrag::actionChanged, &target,
-                    [&](Qt::DropAction action) { accepted = action == Qt::CopyAction; });
             QWindow *window = target.windowHandle();
             const QPoint at(target.width() / 2, target.height() / 2);
-            QTest::mouseMove(window, at);
-            QVERIFY(QTest::qWaitFor([&] { return accepted; }));
+            if (QDrag *drag = pane.findChild<QDrag *>()) {
+                carried = drag->mimeData()->text();
+                connect(drag, &QDrag::actionChanged, &target,
+                        [&](Qt::DropAction action) { accepted = action == Qt::CopyAction; });
+                QTest::mouseMove(window, at);
+                acceptedBeforeTheDrop = QTest::qWaitFor([&] { return accepted; });
+            }
             QTest::mouseRelease(window, Qt::LeftButton, {}, at);
         });
         QTest::mousePress(view, Qt::LeftButton, {}, on);
         QTest::mouseMove(view, away);
+        QVERIFY2(carried.has_value(), "no drag began");
+        QCOMPARE(*carried, u"RING:OFF\n(10:15:04)"_s);
+        QVERIFY(acceptedBeforeTheDrop);
         QTRY_COMPARE(target.dropped, u"RING:OFF\n(10:15:04)"_s);
         QCOMPARE(pane.selectedText(), u"RING:OFF\n(10:15:04)"_s);
     }
@@ -194,11 +175,9 @@ private Q_SLOTS:
         QFETCH(QStyle::SubControl, control);
         QFETCH(int, lines);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(200, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(200, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(manyLines(lines));
         QTRY_VERIFY(!pane.refreshPending());
         QScrollBar *bar = pane.verticalScrollBar();

@@ -1,5 +1,6 @@
 #include "cid.h"
 #include "log_entry.h"
+#include "pane_rig.h"
 #include "traffic_pane.h"
 
 #include <QAccessible>
@@ -11,7 +12,6 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <map>
@@ -138,25 +138,11 @@ QStringList mixedEntries()
     return entries;
 }
 
-QString manyLines(int count)
-{
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += u"line %1\r\n"_s.arg(i);
-    return text;
-}
-
 // What was put on screen of the widget's window: the offscreen screen grabs that, not a fresh
 // rendering.
 QImage onScreen(const QWidget &widget)
 {
     return widget.screen()->grabWindow(widget.winId()).toImage();
-}
-
-// What the view shows is brought up to date at the end of a frame, and drawn.
-[[nodiscard]] bool upToDate(const TrafficPane &pane)
-{
-    return QTest::qWaitFor([&pane] { return !pane.refreshPending(); });
 }
 
 // The left button moved with, to a point of a widget.
@@ -212,11 +198,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, entries);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(300, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         for (const QString &entry : entries)
             log.append(entry);
         QVERIFY(upToDate(pane));
@@ -278,12 +262,48 @@ private Q_SLOTS:
         QCOMPARE(copied(pane), whole.mid(from, to - from));
     }
 
+    void keepsTheLoggedText()
+    {
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(pane.isReadOnly());
+        log.append(u"(10:15:03) RING:"_s);
+        log.append(u"(10:15:03) OFF\r\n"_s);
+        log.append(u"(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
+        QCOMPARE(log.text(),
+                 u"(10:15:03) RING:(10:15:03) OFF\r\n(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
+        // On screen a CR LF is one break, and NUL and ESC are visible.
+        QCOMPARE(pane.copiedText(0, log.size()),
+                 u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
+
+        QVERIFY(rig.show());
+        QVERIFY(pane.rowsOnScreen().size() > 1);
+        log.clear();
+        QCOMPARE(log.text(), QString());
+        QCOMPARE(pane.rowsOnScreen(), QStringList {QString()});
+    }
+
+    void typingDoesNothingButCopyWorks()
+    {
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
+        log.append(u"(10:15:03) RING:OFF\r\n"_s);
+        pane.setFocus();
+        QTest::keyClicks(&pane, u"xyz"_s);
+        QTest::keyClick(&pane, Qt::Key_Backspace);
+        QCOMPARE(log.text(), u"(10:15:03) RING:OFF\r\n"_s);
+
+        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
+    }
+
     void keyboardCopyLeavesOutTheCuts()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         const QString line = endlessLine(2 * kLimit + 1);
         log.append(u"(10:15:03) "_s + line + u"\r\n"_s);
         QVERIFY(log.store().pieceCount() > 2);
@@ -321,11 +341,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, scrolledUp);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(400, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(400, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         QScrollBar *bar = pane.verticalScrollBar();
         for (int i = 0; i < 50; ++i)
             log.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s);
@@ -363,11 +381,9 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(width, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(width, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         QStringList lines;
         for (int i = 0; i < 6; ++i) {
             for (int j = 0; j < 50; ++j)
@@ -437,12 +453,9 @@ private Q_SLOTS:
     // logged text is up to date at once.
     void appendsAreDrawnOnceAFrame()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 200);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(upToDate(pane));
+        PaneRig rig(QSize(300, 200));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         PaintCount paints(pane.viewport());
 
         QElapsedTimer clock;
@@ -467,11 +480,9 @@ private Q_SLOTS:
     // The status poll empties the receive pane every time, mostly when it is empty already.
     void emptyingAnEmptyPaneDrawsNothing()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(upToDate(pane));
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         PaintCount paints(pane.viewport());
         for (int i = 0; i < 10; ++i)
             log.clear();
@@ -530,11 +541,10 @@ private Q_SLOTS:
     // the controls as pictures), and what is selected, in offsets of that text.
     void screenReaderReadsTheLog()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
+        PaneRig rig;
+        auto &[log, pane] = rig;
         pane.setAccessibleName(u"受信"_s);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(rig.show());
         const QString logged = u"(10:15:03) RING:OFF\r\n(10:15:04) a\0b\x1b 発信😀"_s;
         log.append(logged);
 
@@ -592,11 +602,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, scrolledUp);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(300, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         const QString logged = manyLines(200);
         log.append(logged);
         QVERIFY(upToDate(pane));
@@ -627,10 +635,9 @@ private Q_SLOTS:
     // holding the other end of the selection where it was.
     void keyboardSelection()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n(10:15:05) x😀y"_s);
         pane.setFocus();
 
@@ -657,10 +664,9 @@ private Q_SLOTS:
     // character, and moving up or down never lands inside a surrogate pair.
     void keysStepOverCutsAndPairs()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         pane.setFocus();
         log.append(QString(kLimit + 88, u'x'));
         QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
@@ -694,11 +700,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, byTheWheel);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(300, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(QStringList(40, u"(10:15:03) "_s + endlessLine(30) + u"\r\n"_s).join(QString()));
         QVERIFY(upToDate(pane));
         QScrollBar *bar = pane.verticalScrollBar();
@@ -731,22 +735,18 @@ private Q_SLOTS:
     // Selecting by mouse: press, drag, and a double click on a word.
     void mouseSelection()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(400, 200);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(400, 200));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
         QVERIFY(upToDate(pane));
         const int row = pane.fontMetrics().lineSpacing();
         QWidget *view = pane.viewport();
 
+        const QPoint secondRow(view->width() - 2, row * 3 / 2);
         QTest::mousePress(view, Qt::LeftButton, {}, QPoint(1, row / 2));
-        QMouseEvent drag(QEvent::MouseMove, QPointF(view->width() - 2, row * 3 / 2),
-                         view->mapToGlobal(QPointF(view->width() - 2, row * 3 / 2)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &drag);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 2, row * 3 / 2));
+        dragMove(view, secondRow);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, secondRow);
         QCOMPARE(pane.selectedText(), u"(10:15:03) RING:OFF\n(10:15:04) DIAL:OFF"_s);
 
         const QRect ring = pane.characterRect(12);
@@ -758,10 +758,9 @@ private Q_SLOTS:
     // The context menu's すべて選択 and コピー do what Ctrl+A and Ctrl+C do.
     void contextMenuSelectsAndCopies()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(u"(10:15:03) RING:OFF\r\n"_s);
         QApplication::clipboard()->clear();
 
@@ -794,11 +793,9 @@ private Q_SLOTS:
     // too long to start a screen with.
     void theEndSitsAtTheBottom()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(200, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(200, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(u"(10:15:03) STATUS RING:ON DIAL:OFF\r\n"_s.repeated(20));
         log.append(u"(10:15:04) "_s + endlessLine(kLimit + 60));
         QVERIFY(upToDate(pane));
@@ -815,15 +812,13 @@ private Q_SLOTS:
     void theViewShowsItsBase()
     {
         const QColor base(0x20, 0x60, 0x40);
-        TrafficLog log;
-        TrafficPane pane(log);
+        PaneRig rig(QSize(200, 100));
+        auto &[log, pane] = rig;
         QPalette palette = pane.palette();
         palette.setColor(QPalette::Base, base);
         palette.setColor(QPalette::Window, QColor(0x90, 0x10, 0x10));
         pane.setPalette(palette);
-        pane.resize(200, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(rig.show());
         // The column right of the short lines, top to bottom of the view, as put on screen.
         const auto offBase = [&pane, base] {
             const QImage image = onScreen(pane);
@@ -852,11 +847,9 @@ private Q_SLOTS:
     // what is on screen is what a repaint of the bar draws.
     void theScrollBarShowsWhereTheViewIs()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(200, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(200, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         QScrollBar *bar = pane.verticalScrollBar();
         for (int second = 0; second < 30; ++second) {
             log.append(logEntry(QTime(10, 15, second), u"OK\r\n"_s));
@@ -884,11 +877,9 @@ private Q_SLOTS:
     {
         QFETCH(QStyle::SubControl, control);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(200, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(200, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(manyLines(control == QStyle::SC_ScrollBarSubPage ? 100 : 31));
         QVERIFY(upToDate(pane));
         QScrollBar *bar = pane.verticalScrollBar();
@@ -896,19 +887,7 @@ private Q_SLOTS:
             bar->triggerAction(QAbstractSlider::SliderToMinimum);
         QVERIFY(upToDate(pane));
         for (int click = 0; click < 4; ++click) {
-            QStyleOptionSlider option;
-            option.initFrom(bar);
-            option.subControls = QStyle::SC_All;
-            option.orientation = bar->orientation();
-            option.minimum = bar->minimum();
-            option.maximum = bar->maximum();
-            option.sliderPosition = option.sliderValue = bar->value();
-            option.pageStep = bar->pageStep();
-            option.singleStep = bar->singleStep();
-            option.upsideDown = bar->invertedAppearance();
-            const QPoint at = bar->style()
-                                  ->subControlRect(QStyle::CC_ScrollBar, &option, control, bar)
-                                  .center();
+            const QPoint at = centreOf(*bar, control);
             const int before = bar->value();
             QTest::mouseMove(bar, at);
             QTest::mouseClick(bar, Qt::LeftButton, {}, at);
@@ -934,11 +913,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, below);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(300, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         const QString lines = manyLines(200);
         log.append(lines);
         QVERIFY(upToDate(pane));
@@ -951,9 +928,7 @@ private Q_SLOTS:
         const QPoint inside(20, below ? row : view->height() - row);
         const QPoint outside(20, below ? view->height() + 30 : -30);
         QTest::mousePress(view, Qt::LeftButton, {}, inside);
-        QMouseEvent leave(QEvent::MouseMove, outside, view->mapToGlobal(outside), Qt::NoButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &leave);
+        dragMove(view, outside);
         // No event from the mouse after this one: the view scrolls on by itself.
         const qsizetype far
             = below ? lines.indexOf(u"line 100\r"_s) : lines.indexOf(u"line 60\r"_s);
@@ -980,11 +955,9 @@ private Q_SLOTS:
     // nothing lets the view follow again once the button is let go.
     void followingPausesFromThePress()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(300, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(manyLines(50));
         QVERIFY(upToDate(pane));
         QScrollBar *bar = pane.verticalScrollBar();
@@ -1011,9 +984,7 @@ private Q_SLOTS:
             log.append(u"line %1\r\n"_s.arg(i));
         QVERIFY(upToDate(pane));
         const QPoint fourRowsDown(view->width() - 2, row * 4 + row / 2);
-        QMouseEvent drag(QEvent::MouseMove, fourRowsDown, view->mapToGlobal(fourRowsDown),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &drag);
+        dragMove(view, fourRowsDown);
         QTest::mouseRelease(view, Qt::LeftButton, {}, fourRowsDown);
         QCOMPARE(pane.selectedText(), now.first(5).join(u'\n'));
         for (int i = 120; i < 130; ++i)
@@ -1026,11 +997,9 @@ private Q_SLOTS:
     // stays as it was, not a new one from the press, and the view does not follow while it does.
     void aDragFromTheSelectionKeepsIt()
     {
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(300, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
         QVERIFY(upToDate(pane));
         pane.setSelection(11, 31);
@@ -1065,11 +1034,9 @@ private Q_SLOTS:
         QFETCH(bool, onTheSelection);
         QFETCH(bool, follows);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(300, 150);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(300, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         log.append(manyLines(50));
         QVERIFY(upToDate(pane));
         QScrollBar *bar = pane.verticalScrollBar();
@@ -1142,12 +1109,9 @@ private Q_SLOTS:
     void followingDrawsWhatARepaintDraws()
     {
         QFETCH(QStringList, entries);
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(200, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(upToDate(pane));
+        PaneRig rig(QSize(200, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         for (qsizetype arrived = 1; arrived <= entries.size(); ++arrived) {
             log.append(entries[arrived - 1]);
             QVERIFY(upToDate(pane));
@@ -1155,16 +1119,14 @@ private Q_SLOTS:
             pane.viewport()->repaint();
             QCOMPARE(moved, onScreen(pane));
 
-            TrafficLog wholeLog;
-            TrafficPane whole(wholeLog);
-            whole.resize(200, 100);
+            PaneRig whole(QSize(200, 100));
             for (const QString &entry : entries.first(arrived))
-                wholeLog.append(entry);
-            whole.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&whole));
-            QVERIFY(upToDate(whole));
-            QCOMPARE(pane.verticalScrollBar()->maximum(), whole.verticalScrollBar()->maximum());
-            QCOMPARE(pane.characterRect(log.size() - 1), whole.characterRect(wholeLog.size() - 1));
+                whole.log.append(entry);
+            QVERIFY(whole.show());
+            QCOMPARE(pane.verticalScrollBar()->maximum(),
+                     whole.pane.verticalScrollBar()->maximum());
+            QCOMPARE(pane.characterRect(log.size() - 1),
+                     whole.pane.characterRect(whole.log.size() - 1));
         }
         QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
         QVERIFY(pane.verticalScrollBar()->maximum() > 0);
@@ -1200,11 +1162,9 @@ private Q_SLOTS:
         QFETCH(QString, more);
         QFETCH(bool, follows);
 
-        TrafficLog log;
-        TrafficPane pane(log);
-        pane.resize(200, 100);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PaneRig rig(QSize(200, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
         QScrollBar *bar = pane.verticalScrollBar();
         log.append(filling);
         QVERIFY(upToDate(pane));
