@@ -10,17 +10,17 @@ void LogText::append(QStringView entry)
     while (i < entry.size()) {
         Chunk &chunk = chunkFor(m_size);
         const qsizetype room = kChunkSize - (m_size - qsizetype(m_chunks.size() - 1) * kChunkSize);
-        const QStringView piece = entry.sliced(i, std::min(room, entry.size() - i));
-        i += piece.size();
+        const QStringView slice = entry.sliced(i, std::min(room, entry.size() - i));
+        i += slice.size();
 
         if (!chunk.isWide) {
-            const bool latin1 = std::all_of(piece.begin(), piece.end(),
+            const bool latin1 = std::all_of(slice.begin(), slice.end(),
                                             [](QChar c) { return c.unicode() < 0x100; });
             if (latin1) {
                 const qsizetype old = chunk.latin1.size();
-                chunk.latin1.resize(old + piece.size());
+                chunk.latin1.resize(old + slice.size());
                 char *out = chunk.latin1.data() + old;
-                for (const QChar c : piece)
+                for (const QChar c : slice)
                     *out++ = char(c.unicode());
             } else {
                 chunk.wide = QString::fromLatin1(chunk.latin1);
@@ -30,29 +30,29 @@ void LogText::append(QStringView entry)
             }
         }
         if (chunk.isWide)
-            chunk.wide.append(piece);
+            chunk.wide.append(slice);
 
-        for (const QChar c : piece) {
+        for (const QChar c : slice) {
             ++m_size;
             if (c == u'\n' && afterCr) {
-                // The line the CR started begins after the LF; the CR may have ended the chunk
+                // The piece the CR started begins after the LF; the CR may have ended the chunk
                 // before this one.
                 auto last = m_chunks.rbegin();
-                while (last->lineStarts.isEmpty())
+                while (last->pieceStarts.isEmpty())
                     ++last;
-                ++last->lineStarts.back();
+                ++last->pieceStarts.back();
                 ++m_pairs;
                 afterCr = false;
                 continue;
             }
             afterCr = c == u'\r';
             if (c == u'\r' || c == u'\n') {
-                startLine(m_size);
+                startPiece(m_size);
                 continue;
             }
-            if (m_lastLineLength >= kMaxLineLength && !c.isLowSurrogate())
-                startLine(m_size - 1);
-            ++m_lastLineLength;
+            if (m_lastPieceLength >= kMaxPieceLength && !c.isLowSurrogate())
+                startPiece(m_size - 1);
+            ++m_lastPieceLength;
         }
     }
 }
@@ -61,17 +61,17 @@ void LogText::clear()
 {
     m_chunks = {};
     m_size = 0;
-    m_lineCount = 1;
-    m_lastLineLength = 0;
+    m_pieceCount = 1;
+    m_lastPieceLength = 0;
     m_pairs = 0;
 }
 
-void LogText::startLine(qsizetype position)
+void LogText::startPiece(qsizetype position)
 {
     Chunk &chunk = m_chunks.back();
-    chunk.lineStarts.append(quint16(position - qsizetype(m_chunks.size() - 1) * kChunkSize));
-    ++m_lineCount;
-    m_lastLineLength = 0;
+    chunk.pieceStarts.append(quint16(position - qsizetype(m_chunks.size() - 1) * kChunkSize));
+    ++m_pieceCount;
+    m_lastPieceLength = 0;
 }
 
 LogText::Chunk &LogText::chunkFor(qsizetype position)
@@ -79,27 +79,27 @@ LogText::Chunk &LogText::chunkFor(qsizetype position)
     if (qsizetype(m_chunks.size()) * kChunkSize > position)
         return m_chunks.back();
     if (!m_chunks.empty())
-        m_chunks.back().lineStarts.squeeze();
+        m_chunks.back().pieceStarts.squeeze();
     Chunk &chunk = m_chunks.emplace_back();
     chunk.latin1.reserve(kChunkSize);
-    chunk.firstLine = m_lineCount;
+    chunk.firstPiece = m_pieceCount;
     chunk.pairsBefore = m_pairs;
     return chunk;
 }
 
-const LogText::Chunk &LogText::chunkOfLine(qsizetype line) const
+const LogText::Chunk &LogText::chunkOfPiece(qsizetype piece) const
 {
     const auto after
-        = std::upper_bound(m_chunks.begin(), m_chunks.end(), line,
-                           [](qsizetype l, const Chunk &c) { return l < c.firstLine; });
+        = std::upper_bound(m_chunks.begin(), m_chunks.end(), piece,
+                           [](qsizetype p, const Chunk &c) { return p < c.firstPiece; });
     return *(after - 1);
 }
 
 QChar LogText::at(qsizetype position) const
 {
     const Chunk &chunk = m_chunks[size_t(position / kChunkSize)];
-    const qsizetype offset = position % kChunkSize;
-    return chunk.isWide ? chunk.wide[offset] : QChar(char16_t(uchar(chunk.latin1[offset])));
+    const qsizetype within = position % kChunkSize;
+    return chunk.isWide ? chunk.wide[within] : QChar(char16_t(uchar(chunk.latin1[within])));
 }
 
 QString LogText::mid(qsizetype from, qsizetype to) const
@@ -108,30 +108,30 @@ QString LogText::mid(qsizetype from, qsizetype to) const
     text.reserve(to - from);
     while (from < to) {
         const Chunk &chunk = m_chunks[size_t(from / kChunkSize)];
-        const qsizetype offset = from % kChunkSize;
-        const qsizetype length = std::min(kChunkSize - offset, to - from);
+        const qsizetype within = from % kChunkSize;
+        const qsizetype length = std::min(kChunkSize - within, to - from);
         if (chunk.isWide)
-            text.append(QStringView(chunk.wide).sliced(offset, length));
+            text.append(QStringView(chunk.wide).sliced(within, length));
         else
-            text.append(QLatin1StringView(chunk.latin1.constData() + offset, length));
+            text.append(QLatin1StringView(chunk.latin1.constData() + within, length));
         from += length;
     }
     return text;
 }
 
-qsizetype LogText::lineStart(qsizetype line) const
+qsizetype LogText::pieceStart(qsizetype piece) const
 {
-    if (line == 0)
+    if (piece == 0)
         return 0;
-    const Chunk &chunk = chunkOfLine(line);
+    const Chunk &chunk = chunkOfPiece(piece);
     const qsizetype base = qsizetype(&chunk - m_chunks.data()) * kChunkSize;
-    return base + chunk.lineStarts[line - chunk.firstLine];
+    return base + chunk.pieceStarts[piece - chunk.firstPiece];
 }
 
-qsizetype LogText::lineEnd(qsizetype line) const
+qsizetype LogText::pieceEnd(qsizetype piece) const
 {
-    const qsizetype start = lineStart(line);
-    qsizetype end = line + 1 < m_lineCount ? lineStart(line + 1) : m_size;
+    const qsizetype start = pieceStart(piece);
+    qsizetype end = piece + 1 < m_pieceCount ? pieceStart(piece + 1) : m_size;
     if (end > start && at(end - 1) == u'\n')
         --end;
     if (end > start && at(end - 1) == u'\r')
@@ -139,18 +139,18 @@ qsizetype LogText::lineEnd(qsizetype line) const
     return end;
 }
 
-bool LogText::isCut(qsizetype line) const
+bool LogText::isCut(qsizetype piece) const
 {
-    return line + 1 < m_lineCount && lineEnd(line) == lineStart(line + 1);
+    return piece + 1 < m_pieceCount && pieceEnd(piece) == pieceStart(piece + 1);
 }
 
-qsizetype LogText::lineAt(qsizetype position) const
+qsizetype LogText::pieceAt(qsizetype position) const
 {
     qsizetype low = 0;
-    qsizetype high = m_lineCount - 1;
+    qsizetype high = m_pieceCount - 1;
     while (low < high) {
         const qsizetype middle = low + (high - low + 1) / 2;
-        if (lineStart(middle) <= position)
+        if (pieceStart(middle) <= position)
             low = middle;
         else
             high = middle - 1;
@@ -160,10 +160,10 @@ qsizetype LogText::lineAt(qsizetype position) const
 
 bool LogText::isPairedLf(qsizetype position) const
 {
-    // The line a CR LF ends starts after its LF; one that began at the LF had a CR of its own
+    // The piece after a CR LF starts after its LF; one that began at the LF had a CR of its own
     // before, ending the entry before.
     return position > 0 && at(position) == u'\n' && at(position - 1) == u'\r'
-        && lineStart(lineAt(position)) != position;
+        && pieceStart(pieceAt(position)) != position;
 }
 
 qsizetype LogText::copiedOffset(qsizetype position) const

@@ -7,21 +7,21 @@
 #include <vector>
 
 // A log that only grows, held compactly: in chunks of Latin-1, one byte a character, a chunk
-// widened to UTF-16 only once a character needs it; and an index of where its lines start. A
-// line here is a piece of the text of at most kMaxLineLength characters, so that a reader never
-// has to take in more than that at once: any of CR LF, CR and LF ends one, and text that runs on
-// without a line break is cut into lines of that length, which isCut() tells from ended ones. A
-// reader that wants a whole line joins its cut pieces; neither the breaks nor the cuts change
-// the text.
+// widened to UTF-16 only once a character needs it; and an index of where its pieces start. A
+// piece is a line of the log, or a part of at most kMaxPieceLength characters of a longer one, so
+// that a reader never has to take in more than that at once: any of CR LF, CR and LF ends a line
+// and with it a piece, and a line that runs on is cut into pieces of that length, which isCut()
+// tells from ended ones. A reader that wants a whole line joins its cut pieces; neither the
+// breaks nor the cuts change the text.
 class LogText
 {
 public:
-    // A surrogate pair is never cut in two, so a line may be one longer than this.
-    static constexpr qsizetype kMaxLineLength = 512;
+    // A surrogate pair is never cut in two, so a piece may be one longer than this.
+    static constexpr qsizetype kMaxPieceLength = 512;
 
     qsizetype size() const { return m_size; }
-    // At least one: an empty log is one empty line.
-    qsizetype lineCount() const { return m_lineCount; }
+    // At least one: an empty log is one empty piece.
+    qsizetype pieceCount() const { return m_pieceCount; }
 
     // Costs time in proportion to the entry, whatever the log holds.
     void append(QStringView entry);
@@ -31,13 +31,13 @@ public:
     // The text between two positions, exactly as logged.
     QString mid(qsizetype from, qsizetype to) const;
 
-    qsizetype lineStart(qsizetype line) const;
-    // Where the line's characters end, before the line break that ends it, if any.
-    qsizetype lineEnd(qsizetype line) const;
-    // Whether the line goes on in the next one, cut for length rather than ended.
-    bool isCut(qsizetype line) const;
-    // The line that holds `position`; a position within a line break belongs to the line before.
-    qsizetype lineAt(qsizetype position) const;
+    qsizetype pieceStart(qsizetype piece) const;
+    // Where the piece's characters end, before the line break that ends it, if any.
+    qsizetype pieceEnd(qsizetype piece) const;
+    // Whether the piece's line goes on in the next piece, cut for length rather than ended.
+    bool isCut(qsizetype piece) const;
+    // The piece that holds `position`; a position within a line break belongs to the piece before.
+    qsizetype pieceAt(qsizetype position) const;
 
     // The text as copied, where a CR LF that ends a line is one character: its size, the offset
     // in it of a position, and the position of an offset (after a CR LF, never within one). Cost
@@ -47,7 +47,7 @@ public:
     qsizetype positionOfCopied(qsizetype offset) const;
 
 private:
-    // Small enough that a line start fits 16 bits even a character or two past the chunk's end,
+    // Small enough that a piece's start fits 16 bits even a character or two past the chunk's end,
     // where a line break at the end of the chunk puts it.
     static constexpr qsizetype kChunkSize = 1 << 15;
 
@@ -56,26 +56,26 @@ private:
         QByteArray latin1;
         QString wide;
         bool isWide = false;
-        // Where the lines recorded while this chunk was the last start, from the chunk's start.
-        QList<quint16> lineStarts;
-        // The number of the first of those lines.
-        qsizetype firstLine = 0;
+        // Where the pieces recorded while this chunk was the last start, from the chunk's start.
+        QList<quint16> pieceStarts;
+        // The number of the first of those pieces.
+        qsizetype firstPiece = 0;
         // How many CR LFs that end a line came before the chunk.
         qsizetype pairsBefore = 0;
     };
 
-    void startLine(qsizetype position);
+    void startPiece(qsizetype position);
     Chunk &chunkFor(qsizetype position);
-    // The chunk whose lineStarts hold the line, which must not be line 0.
-    const Chunk &chunkOfLine(qsizetype line) const;
+    // The chunk whose pieceStarts hold the piece, which must not be piece 0.
+    const Chunk &chunkOfPiece(qsizetype piece) const;
     // Whether `position` is the LF of a CR LF that ends a line, one line break.
     bool isPairedLf(qsizetype position) const;
 
     std::vector<Chunk> m_chunks;
     qsizetype m_size = 0;
-    qsizetype m_lineCount = 1;
-    // Characters in the last line so far.
-    qsizetype m_lastLineLength = 0;
+    qsizetype m_pieceCount = 1;
+    // Characters in the last piece so far.
+    qsizetype m_lastPieceLength = 0;
     // CR LFs that end a line.
     qsizetype m_pairs = 0;
 };

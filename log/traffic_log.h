@@ -21,8 +21,8 @@ public:
     // what was appended since a look costs what was appended, not what the log holds.
     QString textFrom(qsizetype from) const { return m_text.mid(from, m_text.size()); }
     QString text() const { return textFrom(0); }
-    // The logged text with its lines indexed, as a view reads it.
-    const LogText &lines() const { return m_text; }
+    // The logged text in its store, indexed in pieces, as a view reads it.
+    const LogText &store() const { return m_text; }
 
     // Costs time in proportion to the entry, whatever the log holds.
     void append(QStringView entry);

@@ -1,5 +1,7 @@
 #include "pane_accessible.h"
 
+#include "shown_text.h"
+#include "text_cursor.h"
 #include "traffic_pane.h"
 
 #include <QAccessibleWidget>
@@ -46,7 +48,7 @@ public:
         // copy for a gigabyte's log. AT-SPI reads a text through the text interface only, range
         // by range, and never asks for the value.
         if (type == QAccessible::Value)
-            return pane()->shownText(pane()->topPosition(), pane()->bottomPosition());
+            return pane()->copiedText(pane()->topPosition(), pane()->bottomPosition());
         return QAccessibleWidget::text(type);
     }
 
@@ -80,26 +82,26 @@ public:
     {
         const qsizetype from = bounded(startOffset);
         const qsizetype to = std::max(from, bounded(endOffset));
-        return pane()->shownText(from, to);
+        return pane()->copiedText(from, to);
     }
-    // The piece of text at, before and after an offset, as a plain text view finds it: each
+    // The span of text at, before and after an offset, as a plain text view finds it: each
     // found where the offset is, within its paragraph or its row, never over the whole log.
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
                          int *endOffset) const override
     {
-        return told(pieceAt(offset, type), startOffset, endOffset);
+        return told(spanAt(offset, type), startOffset, endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
                              int *endOffset) const override
     {
-        // The piece that holds the offset before this one's start; at the text's start, this one.
-        const int start = pieceAt(offset, type).first;
-        return told(pieceAt(start > 0 ? start - 1 : offset, type), startOffset, endOffset);
+        // The span that holds the offset before this one's start; at the text's start, this one.
+        const int start = spanAt(offset, type).first;
+        return told(spanAt(start > 0 ? start - 1 : offset, type), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
                             int *endOffset) const override
     {
-        return told(pieceAt(pieceAt(offset, type).second, type), startOffset, endOffset);
+        return told(spanAt(spanAt(offset, type).second, type), startOffset, endOffset);
     }
     int characterCount() const override { return clampToInt(text().copiedSize()); }
     QRect characterRect(int offset) const override
@@ -131,53 +133,54 @@ public:
 
 private:
     TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
-    const LogText &text() const { return pane()->log().lines(); }
-    // The position of an offset.
+    const LogText &text() const { return pane()->log().store(); }
+    // The position of an offset a screen reader gives, held within the text, as a reader may ask
+    // past either end; the offset after a CR LF is the position after its LF, never within it.
     qsizetype bounded(int offset) const
     {
         return text().positionOfCopied(std::clamp<qsizetype>(offset, 0, text().copiedSize()));
     }
     int offsetOf(qsizetype position) const { return clampToInt(text().copiedOffset(position)); }
 
-    // Where the piece of text of a kind that holds an offset starts and ends, as offsets.
-    std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType type) const
+    // Where the span of text of a kind that holds an offset starts and ends, as offsets.
+    std::pair<int, int> spanAt(int offset, QAccessible::TextBoundaryType type) const
     {
         const ShownText &shown = pane()->shown();
         const qsizetype position = bounded(offset);
-        std::pair<qsizetype, qsizetype> piece;
+        std::pair<qsizetype, qsizetype> span;
         switch (type) {
         case QAccessible::CharBoundary:
-            piece = {position, shown.characterAfter(position)};
+            span = {position, shown.characterAfter(position)};
             break;
         case QAccessible::WordBoundary:
-            piece = shown.wordAt(position);
+            span = shown.wordAt(position);
             break;
         case QAccessible::SentenceBoundary:
-            piece = shown.sentenceAt(position);
+            span = shown.sentenceAt(position);
             break;
         case QAccessible::LineBoundary: {
             // A line is a row as shown, wrapped at the pane's width.
             const Row row = pane()->rows().rowAt(position);
-            piece = {row.start, pane()->rows().endOf(row)};
+            span = {row.start, pane()->rows().endOf(row)};
             break;
         }
         case QAccessible::ParagraphBoundary: {
             const ShownText::Paragraph paragraph = shown.paragraphAt(position);
-            piece = {paragraph.start, paragraph.end};
+            span = {paragraph.start, paragraph.end};
             break;
         }
         case QAccessible::NoBoundary:
             // What is on screen, for the reason the value is (see text()).
-            piece = {pane()->topPosition(), pane()->bottomPosition()};
+            span = {pane()->topPosition(), pane()->bottomPosition()};
             break;
         }
-        return {offsetOf(piece.first), offsetOf(piece.second)};
+        return {offsetOf(span.first), offsetOf(span.second)};
     }
-    QString told(std::pair<int, int> piece, int *startOffset, int *endOffset) const
+    QString told(std::pair<int, int> span, int *startOffset, int *endOffset) const
     {
-        *startOffset = piece.first;
-        *endOffset = piece.second;
-        return text(piece.first, piece.second);
+        *startOffset = span.first;
+        *endOffset = span.second;
+        return text(span.first, span.second);
     }
 };
 
@@ -190,4 +193,49 @@ QAccessibleInterface *trafficPaneAccessible(const QString &className, QObject *o
         return new TrafficPaneAccessible(static_cast<TrafficPane *>(object));
     }
     return nullptr;
+}
+
+void PaneAnnouncer::tellArrivals()
+{
+    const LogText &log = m_text.log();
+    if (QAccessible::isActive() && log.size() > m_told) {
+        QAccessibleTextInsertEvent inserted(m_pane, clampToInt(log.copiedOffset(m_told)),
+                                            m_text.copied(m_told, log.size()));
+        QAccessible::updateAccessibility(&inserted);
+    }
+    m_told = log.size();
+}
+
+void PaneAnnouncer::tellClearing()
+{
+    if (QAccessible::isActive() && m_told > 0) {
+        // Blanks, not a copy of what a screen reader can no longer ask for; past the limit, what
+        // it reads afterwards, nothing, says the rest.
+        const qsizetype told = std::min(m_text.log().copiedOffset(m_told), kMaxToldRemoval);
+        QAccessibleTextRemoveEvent removed(m_pane, 0, QString(told, u' '));
+        QAccessible::updateAccessibility(&removed);
+    }
+}
+
+void PaneAnnouncer::tellCursor(const TextCursor &cursor)
+{
+    const LogText &log = m_text.log();
+    if (QAccessible::isActive()) {
+        if (cursor.position() != m_toldCaret) {
+            QAccessibleTextCursorEvent moved(m_pane,
+                                             clampToInt(log.copiedOffset(cursor.position())));
+            QAccessible::updateAccessibility(&moved);
+        }
+        const std::pair selection {cursor.selectionStart(), cursor.selectionEnd()};
+        if (selection != m_toldSelection
+            && (cursor.hasSelection() || m_toldSelection.first != m_toldSelection.second)) {
+            QAccessibleTextSelectionEvent selected(m_pane,
+                                                   clampToInt(log.copiedOffset(selection.first)),
+                                                   clampToInt(log.copiedOffset(selection.second)));
+            selected.setCursorPosition(clampToInt(log.copiedOffset(cursor.position())));
+            QAccessible::updateAccessibility(&selected);
+        }
+        m_toldSelection = selection;
+    }
+    m_toldCaret = cursor.position();
 }

@@ -4,12 +4,12 @@
 
 namespace {
 
-// The part of a layout that the selection covers, for drawing one of its rows, as a plain text
-// view selects in a paragraph: from the selection's start to its end, on past the line break
-// where it goes on to the next line, which shows as a little more highlight after the line. A
-// layout of one row of a longer paragraph, whose only line is its last, takes no more of the
-// selection than the row where the paragraph goes on, and not the blanks the row breaks after,
-// which a wrapped line leaves out of its highlight.
+// What of a layout the selection covers, for drawing one of its rows, as a plain text view selects
+// in a paragraph: from the selection's start to its end, on past the line break where it goes on
+// to the next line, which shows as a little more highlight after the line. A layout of one row of
+// a longer paragraph, whose only QTextLine is its last, takes no more of the selection than the
+// row where the paragraph goes on, and not the blanks the row breaks after, which a wrapped row
+// leaves out of its highlight.
 QTextLayout::FormatRange selectionOf(const Row &row, const RowLayouts::Drawing &drawing,
                                      const PaneRenderer::Marks &marks)
 {
@@ -41,7 +41,7 @@ void PaneRenderer::paint(QPainter &painter, const QRect &dirty, const QPalette &
         const Row &row = it.row();
         const RowLayouts::Drawing drawing = rows.drawingOf(row);
         const QTextLayout &layout = *drawing.layout;
-        const QTextLine line = layout.lineAt(drawing.line);
+        const QTextLine line = layout.lineAt(drawing.textLine);
         const QPointF origin(RowLayouts::kMargin, it.y() - line.y());
         if (marks.selectionStart < marks.selectionEnd && marks.selectionStart <= row.end
             && marks.selectionEnd > row.start) {

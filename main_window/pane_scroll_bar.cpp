@@ -4,8 +4,37 @@
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
 
-bool PaneScrollBar::setSpan(int top, int page, int value)
+#include <algorithm>
+#include <limits>
+
+PaneScrollBar::PaneScrollBar(QWidget *parent)
+    : QScrollBar(Qt::Vertical, parent)
 {
+    connect(this, &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!m_held)
+            Q_EMIT movedByReader(value);
+    });
+}
+
+int PaneScrollBar::valueOf(qsizetype position) const
+{
+    return int(std::min<qsizetype>(position >> m_shift, std::numeric_limits<int>::max()));
+}
+
+std::optional<qsizetype> PaneScrollBar::topAt(int value) const
+{
+    if (value >= maximum())
+        return {};
+    return qsizetype(value) << m_shift;
+}
+
+bool PaneScrollBar::showView(const View &view)
+{
+    m_shift = 0;
+    while ((view.size >> m_shift) > (1 << 30))
+        ++m_shift;
+    const int top = valueOf(view.endTop);
+    const int value = view.atEnd ? top : std::min(top, valueOf(view.top));
     m_held = true;
     // Qt's scroll area lays itself out again at the loop's next turn after every change of range,
     // to show or hide the bar: not needed when the bar stays as it is and the value in range.
@@ -14,7 +43,7 @@ bool PaneScrollBar::setSpan(int top, int page, int value)
         const QSignalBlocker unseen(!comesOrGoes && this->value() <= top ? this : nullptr);
         setRange(0, top);
     }
-    setPageStep(page);
+    setPageStep(std::max(1, valueOf(view.bottom) - valueOf(view.top)));
     {
         // The view moving on is not the user scrolling: Qt's scroll area would flash the bar for
         // it, a timer of its own after every entry. The pane redraws its view itself.
@@ -34,7 +63,7 @@ void PaneScrollBar::sliderChange(SliderChange change)
         return;
     }
     // A new range, page and value come one after the other; only where they end up counts. Within
-    // setSpan, which looks at the bar itself once it is done.
+    // showView, which looks at the bar itself once it is done.
     if (m_held || m_checkPending)
         return;
     m_checkPending = true;

@@ -195,9 +195,9 @@ Row RowLayouts::rowAt(qsizetype position) const
 {
     const ShownText::Paragraph paragraph = paragraphAt(position);
     const Wrapped &rows = wrapped(paragraph);
-    const qsizetype offset
+    const qsizetype within
         = std::clamp<qsizetype>(position, paragraph.start, paragraph.end) - paragraph.start;
-    const auto after = std::upper_bound(rows.starts.begin(), rows.starts.end(), offset);
+    const auto after = std::upper_bound(rows.starts.begin(), rows.starts.end(), within);
     return rowOf(paragraph, rows, qsizetype(after - rows.starts.begin()) - 1);
 }
 
@@ -255,7 +255,7 @@ RowLayouts::Drawing RowLayouts::drawingOf(const Row &row) const
 qsizetype RowLayouts::positionAt(const Row &row, qreal x) const
 {
     const Drawing drawing = drawingOf(row);
-    const QTextLine line = drawing.layout->lineAt(drawing.line);
+    const QTextLine line = drawing.layout->lineAt(drawing.textLine);
     qsizetype position = drawing.base + line.xToCursor(x);
     // The break itself belongs to the next row; a plain text view stays before it, and before
     // the blank a row breaks after.
@@ -269,7 +269,7 @@ qreal RowLayouts::xOf(const Row &row, qsizetype position) const
 {
     const Drawing drawing = drawingOf(row);
     const int column = int(std::clamp<qsizetype>(position, row.start, row.end) - drawing.base);
-    return drawing.layout->lineAt(drawing.line).cursorToX(column);
+    return drawing.layout->lineAt(drawing.textLine).cursorToX(column);
 }
 
 qsizetype RowLayouts::endOf(const Row &row) const

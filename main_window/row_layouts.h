@@ -13,11 +13,11 @@
 // The shown text wrapped into rows at a font, a resolution and a width, as a plain text view
 // wraps a paragraph: at word boundaries, within a word only where it is longer than the row.
 // Kept for the paragraphs and rows looked at lately, by where they start. A short paragraph, as
-// nearly every line of a device is, is one layout whose lines are its rows; a long one is wrapped
-// in parts of a few thousand characters, each from the start of a row, and only the last row is
-// laid out again as it grows, so that it costs what its rows looked at do. What is kept is a few
-// screens of rows, whatever the log holds: the rows on screen and those a scroll of a few screens
-// either way looks at again.
+// nearly every line of a device is, is one layout whose QTextLines are its rows; a long one is
+// wrapped in parts of a few thousand characters, each from the start of a row, and only the last
+// row is laid out again as it grows, so that it costs what its rows looked at do. What is kept is a
+// few screens of rows, whatever the log holds: the rows on screen and those a scroll of a few
+// screens either way looks at again.
 class RowLayouts : public RowSource
 {
 public:
@@ -43,12 +43,13 @@ public:
     Row lastRow() const override;
     std::pair<qsizetype, int> revision() const override { return {m_text.size(), m_layouts}; }
 
-    // What a row is drawn from: a line of a layout whose text starts at `base`. A short paragraph
-    // is one layout, shaped once, whose lines are its rows; a long one a layout a row.
+    // What a row is drawn from: a QTextLine of a layout whose text starts at `base`. A short
+    // paragraph is one layout, shaped once, whose QTextLines are its rows; a long one a layout a
+    // row.
     struct Drawing
     {
         const QTextLayout *layout = nullptr;
-        int line = 0;
+        int textLine = 0;
         qsizetype base = 0;
     };
     Drawing drawingOf(const Row &row) const;
@@ -66,7 +67,7 @@ private:
         qsizetype end = 0;
         // Where each row starts, from the paragraph's start.
         QList<int> starts;
-        // A short paragraph laid out whole, its lines the rows.
+        // A short paragraph laid out whole, its QTextLines the rows.
         std::unique_ptr<QTextLayout> whole;
     };
     struct Drawn

@@ -6,8 +6,9 @@
 
 namespace {
 
-// The C0 controls but TAB, which would vanish or break the line, as the pictures of U+2400; the
-// text keeps its length, so a position in it is one in the log.
+// The C0 controls, which would vanish or break the row, as the pictures of U+2400, but TAB and
+// the LF that copied text ends its lines with; the text keeps its length, so a position in it is
+// one in the log.
 void showControls(QString &text)
 {
     for (QChar &c : text) {
@@ -20,14 +21,14 @@ void showControls(QString &text)
 
 ShownText::Paragraph ShownText::paragraphOfPieces(qsizetype first, qsizetype last) const
 {
-    const qsizetype end = m_log.lineEnd(last);
-    const qsizetype next = last + 1 < m_log.lineCount() ? m_log.lineStart(last + 1) : -1;
-    return {m_log.lineStart(first), end, next};
+    const qsizetype end = m_log.pieceEnd(last);
+    const qsizetype next = last + 1 < m_log.pieceCount() ? m_log.pieceStart(last + 1) : -1;
+    return {m_log.pieceStart(first), end, next};
 }
 
 ShownText::Paragraph ShownText::paragraphAt(qsizetype position) const
 {
-    const qsizetype piece = m_log.lineAt(position);
+    const qsizetype piece = m_log.pieceAt(position);
     // A paragraph starts on the grid of pieces or where a line does, so that where it starts
     // does not depend on how much of its line has arrived.
     qsizetype first = piece;
@@ -43,7 +44,7 @@ std::optional<ShownText::Paragraph> ShownText::paragraphBefore(const Paragraph &
 {
     if (paragraph.start == 0)
         return {};
-    return paragraphAt(m_log.lineStart(m_log.lineAt(paragraph.start) - 1));
+    return paragraphAt(m_log.pieceStart(m_log.pieceAt(paragraph.start) - 1));
 }
 
 QString ShownText::shown(qsizetype from, qsizetype to) const
@@ -59,13 +60,13 @@ QString ShownText::copied(qsizetype from, qsizetype to) const
     QString text;
     if (from >= to)
         return text;
-    const qsizetype last = m_log.lineAt(to);
-    for (qsizetype line = m_log.lineAt(from); line <= last; ++line) {
-        const qsizetype start = std::max(from, m_log.lineStart(line));
-        const qsizetype end = std::min(to, m_log.lineEnd(line));
+    const qsizetype last = m_log.pieceAt(to);
+    for (qsizetype piece = m_log.pieceAt(from); piece <= last; ++piece) {
+        const qsizetype start = std::max(from, m_log.pieceStart(piece));
+        const qsizetype end = std::min(to, m_log.pieceEnd(piece));
         if (end > start)
             text += m_log.mid(start, end);
-        if (line < last && !m_log.isCut(line))
+        if (piece < last && !m_log.isCut(piece))
             text += u'\n';
     }
     showControls(text);
@@ -120,14 +121,14 @@ std::pair<qsizetype, qsizetype> ShownText::wordAround(qsizetype position) const
 
 std::pair<qsizetype, qsizetype> ShownText::lineAround(qsizetype position) const
 {
-    qsizetype first = m_log.lineAt(position);
+    qsizetype first = m_log.pieceAt(position);
     while (first > 0 && m_log.isCut(first - 1))
         --first;
-    qsizetype last = m_log.lineAt(position);
+    qsizetype last = m_log.pieceAt(position);
     while (m_log.isCut(last))
         ++last;
-    const qsizetype to = last + 1 < m_log.lineCount() ? m_log.lineStart(last + 1) : m_log.size();
-    return {m_log.lineStart(first), to};
+    const qsizetype to = last + 1 < m_log.pieceCount() ? m_log.pieceStart(last + 1) : m_log.size();
+    return {m_log.pieceStart(first), to};
 }
 
 bool ShownText::isBlankAt(qsizetype position) const

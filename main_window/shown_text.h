@@ -7,17 +7,19 @@
 #include <optional>
 #include <utility>
 
-// The log as the pane shows it and gives it back: in paragraphs, each a line of the log or, for a
-// line longer than 32,768 characters, a part of one that long; the C0 controls but TAB
-// as their control pictures; and copied with each line break as LF. Positions are the log's.
+// The log as the pane shows it and gives it back: in paragraphs, each a line of the log or, of a
+// line longer than 32,768 characters, that many of it; the C0 controls but TAB and the line
+// breaks as their control pictures; and copied with each line break as LF. Positions are the
+// log's.
 class ShownText
 {
 public:
-    // The log's index cuts a line into pieces of LogText::kMaxLineLength characters; a paragraph
-    // joins up to this many of them, so that only a line longer than that is laid out in parts,
-    // each wrapped from its own start, and no change of width lays out more than one part of it.
+    // The log's index cuts a line into pieces of LogText::kMaxPieceLength characters; a paragraph
+    // joins up to this many of them, so that only a line longer than that is more than one
+    // paragraph, each wrapped from its own start, and no change of width wraps more than one
+    // paragraph of it anew.
     static constexpr qsizetype kPiecesPerParagraph = 64;
-    static_assert(kPiecesPerParagraph * LogText::kMaxLineLength == 32768);
+    static_assert(kPiecesPerParagraph * LogText::kMaxPieceLength == 32768);
 
     explicit ShownText(const LogText &log)
         : m_log(log)

@@ -6,7 +6,8 @@
 
 // The caret and the anchor of the selection, and how the reader's keys move them over the rows:
 // by characters and words, by rows keeping the caret's x as a plain text view does, to a row's
-// ends and to the log's. Paging is the view's (see Viewport), which then moves the caret by rows.
+// ends and to the log's. Paging is CaretPager's, which moves the view a page and then the caret
+// by rows.
 class TextCursor
 {
 public:

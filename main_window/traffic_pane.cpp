@@ -2,6 +2,7 @@
 
 #include "burst_timer.h"
 #include "pane_accessible.h"
+#include "pane_renderer.h"
 #include "pane_scroll_bar.h"
 
 #include <QAccessible>
@@ -12,43 +13,29 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QStyleHints>
 #include <QWindow>
 
 #include <algorithm>
-#include <limits>
 
 // A frame ends before a busy line's arrival is cut (see kFrameMs).
 static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < BurstTimer::kCap);
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-int clampToInt(qsizetype n)
-{
-    return int(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
-}
-
-// How often a drag held past an edge scrolls a row, as a plain text view does: the further out,
-// the faster, from every 100 ms.
-int dragScrollMs(int outside)
-{
-    const int distance = std::max(7, outside);
-    return std::max(1, 4900 / (distance * distance));
-}
-
-} // namespace
-
 TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_source(log)
-    , m_log(log.lines())
+    , m_log(log.store())
     , m_text(m_log)
     , m_rows(m_text)
     , m_view(m_rows)
     , m_cursor(m_text, m_rows)
-    , m_bar(new PaneScrollBar(Qt::Vertical, this))
+    , m_follower(m_view)
+    , m_pager(m_view, m_cursor, m_rows)
+    , m_mouse(m_text, m_cursor, m_view, m_follower,
+              [this](QPoint point) { return positionAt(point); })
+    , m_announcer(this, m_text)
+    , m_bar(new PaneScrollBar(this))
 {
     // Once a process: a factory installed twice would be asked twice.
     static const bool accessible = (QAccessible::installFactory(trafficPaneAccessible), true);
@@ -59,7 +46,7 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     viewport()->setCursor(Qt::IBeamCursor);
-    // The view fills its background with the painter that draws its lines: left to Qt, each
+    // The view fills its background with the painter that draws its rows: left to Qt, each
     // repaint would make a painter of its own first just to fill it.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -67,7 +54,11 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
         wheelEvent(event);
     };
     connect(m_bar, &QAbstractSlider::actionTriggered, this, &TrafficPane::scrollBarAction);
-    connect(m_bar, &QAbstractSlider::valueChanged, this, &TrafficPane::scrollBarMoved);
+    connect(m_bar, &PaneScrollBar::movedByReader, this, &TrafficPane::scrollBarMoved);
+    connect(&m_mouse, &PaneMouse::caretMoved, this, &TrafficPane::cursorMoved);
+    connect(&m_mouse, &PaneMouse::selectedAtOnce, this, &TrafficPane::publishSelection);
+    connect(&m_mouse, &PaneMouse::followingResumed, this, &TrafficPane::redraw);
+    connect(&m_mouse, &PaneMouse::selectionDraggedOut, this, &TrafficPane::dragSelectionOut);
     m_frame.setSingleShot(true);
     m_frame.setTimerType(Qt::CoarseTimer);
     connect(&m_frame, &QTimer::timeout, this, &TrafficPane::refresh);
@@ -75,15 +66,7 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
         m_cursor.grew(from);
         scheduleRefresh();
     });
-    connect(&log, &TrafficLog::aboutToClear, this, [this] {
-        if (QAccessible::isActive() && m_announced > 0) {
-            // Blanks, not a copy of what a screen reader can no longer ask for; past the limit,
-            // what it reads afterwards, nothing, says the rest.
-            const qsizetype told = std::min(m_log.copiedOffset(m_announced), kMaxToldRemoval);
-            QAccessibleTextRemoveEvent removed(this, 0, QString(told, u' '));
-            QAccessible::updateAccessibility(&removed);
-        }
-    });
+    connect(&log, &TrafficLog::aboutToClear, this, [this] { m_announcer.tellClearing(); });
     connect(&log, &TrafficLog::cleared, this, &TrafficPane::forgetShown);
     updateFormat();
 }
@@ -92,9 +75,9 @@ TrafficPane::~TrafficPane() = default;
 
 void TrafficPane::forgetShown()
 {
-    m_announced = 0;
+    m_announcer.cleared();
     m_rows.clear();
-    m_painted = {};
+    m_follower.forget();
     m_cursor.reset();
     m_view.toEnd();
     scheduleRefresh();
@@ -123,8 +106,8 @@ qsizetype TrafficPane::bottomPosition() const
 
 void TrafficPane::setSelection(qsizetype anchor, qsizetype position)
 {
-    holdForTheReader();
-    m_pageCaretY.reset();
+    m_follower.holdForTheReader();
+    m_pager.forget();
     m_cursor.select(anchor, position);
     cursorMoved();
 }
@@ -136,7 +119,7 @@ QString TrafficPane::selectedText() const
 
 void TrafficPane::selectAll()
 {
-    holdForTheReader();
+    m_follower.holdForTheReader();
     m_cursor.select(0, m_log.size());
     cursorMoved(false);
 }
@@ -168,8 +151,8 @@ void TrafficPane::refresh()
     if (viewport()->logicalDpiY() != m_dpi)
         updateFormat();
     // A reader who selects keeps the view they selected in, whatever arrived since.
-    if (hasSelection() || m_pressed)
-        holdForTheReader();
+    if (hasSelection() || m_mouse.isPressed())
+        m_follower.holdForTheReader();
     const bool follow = m_view.atEnd();
     // A bar that comes or goes changes the view's width at the loop's next turn, and the view is
     // drawn after that, once.
@@ -177,15 +160,10 @@ void TrafficPane::refresh()
         redraw();
     else
         updateFollowing();
-    // A screen reader hears what arrived, a frame's worth at a time.
-    if (QAccessible::isActive() && m_log.size() > m_announced) {
-        QAccessibleTextInsertEvent inserted(this, clampToInt(m_log.copiedOffset(m_announced)),
-                                            m_text.copied(m_announced, m_log.size()));
-        QAccessible::updateAccessibility(&inserted);
-    }
-    m_announced = m_log.size();
-    // A caret at the end moved on with what arrived.
-    announceCursor();
+    // A screen reader hears what arrived, a frame's worth at a time, and of a caret at the end
+    // that moved on with it.
+    m_announcer.tellArrivals();
+    m_announcer.tellCursor(m_cursor);
 }
 
 void TrafficPane::updateFollowing()
@@ -193,7 +171,7 @@ void TrafficPane::updateFollowing()
     // The log only grows between clears, so every row before the last one painted looks as it
     // did: the picture moves up by what arrived, and only the rows from that last one down are
     // drawn, not the whole view once an entry.
-    const Viewport::Step step = m_view.stepFrom(m_painted);
+    const Viewport::Step step = m_follower.step();
     // Drawn now, not at the loop's next turn, so that the move and the new rows reach the X server
     // together: each write to it on its own wakes the server, which then takes this core over.
     if (step.whole || -step.dy >= viewport()->height()) {
@@ -203,10 +181,7 @@ void TrafficPane::updateFollowing()
             viewport()->scroll(0, step.dy);
         viewport()->repaint(0, step.from, viewport()->width(), viewport()->height() - step.from);
     }
-    m_painted = m_view.picture();
-    const Viewport::Origin origin = m_view.origin();
-    m_paintedTop = origin.row.start;
-    m_paintedY = origin.y;
+    m_follower.painted(true);
 }
 
 void TrafficPane::redraw()
@@ -231,25 +206,10 @@ void TrafficPane::updateFormat()
     m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin);
 }
 
-int TrafficPane::toBar(qsizetype position) const
-{
-    return clampToInt(position >> m_barShift);
-}
-
 bool TrafficPane::updateScrollBar()
 {
-    m_barShift = 0;
-    while ((m_log.size() >> m_barShift) > (1 << 30))
-        ++m_barShift;
-    const Viewport::Origin origin = m_view.origin();
-    const qsizetype shownEnd = bottomPosition();
-    const int top = toBar(m_view.endTop().start);
-    const int value = m_view.atEnd() ? top : std::min(top, toBar(origin.row.start));
-    m_settingBar = true;
-    const bool comesOrGoes
-        = m_bar->setSpan(top, std::max(1, toBar(shownEnd) - toBar(origin.row.start)), value);
-    m_settingBar = false;
-    return comesOrGoes;
+    return m_bar->showView(
+        {m_log.size(), m_view.endTop().start, topPosition(), bottomPosition(), m_view.atEnd()});
 }
 
 void TrafficPane::scrollBarAction(int action)
@@ -286,12 +246,12 @@ void TrafficPane::scrollBarAction(int action)
 
 void TrafficPane::scrollBarMoved(int value)
 {
-    if (m_settingBar || value == toBar(topPosition()))
+    if (value == m_bar->valueOf(topPosition()))
         return;
-    if (value >= m_bar->maximum())
-        m_view.toEnd();
+    if (const std::optional<qsizetype> top = m_bar->topAt(value))
+        m_view.setTop(*top);
     else
-        m_view.setTop(qsizetype(value) << m_barShift);
+        m_view.toEnd();
     redraw();
 }
 
@@ -306,43 +266,15 @@ void TrafficPane::scrollRows(int rows)
     redraw();
 }
 
-void TrafficPane::holdForTheReader()
-{
-    if (m_view.atEnd())
-        m_view.holdAt(m_paintedTop);
-}
-
 void TrafficPane::cursorMoved(bool scroll)
 {
     if (scroll)
         m_view.ensureVisible(m_cursor.position());
     redraw();
     // A drag's selection is the primary one once the button is let go.
-    if (!m_pressed)
+    if (!m_mouse.isPressed())
         publishSelection();
-    announceCursor();
-}
-
-void TrafficPane::announceCursor()
-{
-    if (QAccessible::isActive()) {
-        if (m_cursor.position() != m_announcedCaret) {
-            QAccessibleTextCursorEvent moved(this,
-                                             clampToInt(m_log.copiedOffset(m_cursor.position())));
-            QAccessible::updateAccessibility(&moved);
-        }
-        const std::pair selection {selectionStart(), selectionEnd()};
-        if (selection != m_announcedSelection
-            && (hasSelection() || m_announcedSelection.first != m_announcedSelection.second)) {
-            QAccessibleTextSelectionEvent selected(
-                this, clampToInt(m_log.copiedOffset(selection.first)),
-                clampToInt(m_log.copiedOffset(selection.second)));
-            selected.setCursorPosition(clampToInt(m_log.copiedOffset(m_cursor.position())));
-            QAccessible::updateAccessibility(&selected);
-        }
-        m_announcedSelection = selection;
-    }
-    m_announcedCaret = m_cursor.position();
+    m_announcer.tellCursor(m_cursor);
 }
 
 void TrafficPane::publishSelection()
@@ -381,14 +313,7 @@ void TrafficPane::paintEvent(QPaintEvent *event)
         updateFormat();
     m_paintPending = false;
     QPainter painter(viewport());
-    const Viewport::Origin origin = m_view.origin();
-    // Only a whole view, or a part of one in the place it already shows, is a picture to move.
-    if ((QRegion(viewport()->rect()) - event->region()).isEmpty())
-        m_painted = m_view.picture();
-    else if (origin.row.start != m_paintedTop || origin.y != m_paintedY)
-        m_painted = {};
-    m_paintedTop = origin.row.start;
-    m_paintedY = origin.y;
+    m_follower.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
     PaneRenderer::Marks marks {selectionStart(), selectionEnd(), {}};
     if (hasFocus())
         marks.caret = m_cursor.position();
@@ -421,7 +346,7 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (keep)
-        holdForTheReader();
+        m_follower.holdForTheReader();
     switch (event->key()) {
     case Qt::Key_Left:
         m_cursor.move(whole ? Move::PreviousWord : Move::Left, keep);
@@ -436,11 +361,11 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
         m_cursor.move(Move::Down, keep);
         break;
     case Qt::Key_PageUp:
-        pageUp(keep);
+        m_pager.pageUp(keep);
         cursorMoved();
         return;
     case Qt::Key_PageDown:
-        pageDown(keep);
+        m_pager.pageDown(keep);
         cursorMoved();
         return;
     case Qt::Key_Home:
@@ -454,181 +379,42 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    m_pageCaretY.reset();
+    m_pager.forget();
     cursorMoved();
-}
-
-void TrafficPane::moveCaretToY(int y, bool down, bool keepAnchor)
-{
-    // Row by row, as a plain text view pages, so that the caret keeps its x.
-    for (;;) {
-        const std::optional<int> at = m_view.yOf(m_cursor.position());
-        const bool above = m_rows.rowAt(m_cursor.position()).start < topPosition();
-        const int now = at
-            ? *at
-            : (above ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max());
-        if ((down && now >= y) || (!down && now <= y))
-            return;
-        if (!m_cursor.stepRow(down, keepAnchor))
-            return;
-    }
-}
-
-int TrafficPane::pageCaretY()
-{
-    if (!m_pageCaretY)
-        m_pageCaretY = m_view.yOf(m_cursor.position()).value_or(0);
-    return *m_pageCaretY;
-}
-
-void TrafficPane::pageDown(bool keepAnchor)
-{
-    m_view.ensureVisible(m_cursor.position());
-    const int caretY = pageCaretY();
-    const std::optional<qsizetype> top = m_view.pageDownTop();
-    if (top)
-        m_view.setTop(*top);
-    // On the last page the caret goes to the last row.
-    moveCaretToY(top ? caretY : m_view.height(), true, keepAnchor);
-}
-
-void TrafficPane::pageUp(bool keepAnchor)
-{
-    m_view.ensureVisible(m_cursor.position());
-    const int caretY = pageCaretY();
-    const std::optional<qsizetype> top = m_view.pageUpTop();
-    if (top)
-        m_view.setTop(*top);
-    // On the first page the caret goes to the first row.
-    moveCaretToY(top ? caretY : 0, false, keepAnchor);
 }
 
 void TrafficPane::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // Following pauses from the press: what the reader points at stays where it is. It goes on
-    // after a click that leaves nothing selected where it followed, or paused following for a
-    // selection the click ends.
-    m_pressed = true;
-    m_followedAtPress = m_view.atEnd() || m_view.held();
-    holdForTheReader();
-    m_pageCaretY.reset();
-    const QPoint point = event->position().toPoint();
-    if (m_sinceDoubleClick.isValid()
-        && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
-        && (point - m_doubleClickPoint).manhattanLength()
-            < QGuiApplication::styleHints()->startDragDistance()) {
-        m_sinceDoubleClick.invalidate();
-        const auto [from, to] = m_text.lineAround(positionAt(point));
-        m_cursor.select(from, to);
-        cursorMoved();
-        publishSelection();
-        return;
-    }
-    const qsizetype at = positionAt(point);
-    const bool extend = event->modifiers() & Qt::ShiftModifier;
-    // As in a plain text view, a press on the selection may start dragging it out, and leaves it
-    // as it is until then.
-    if (!extend && hasSelection() && at >= selectionStart() && at <= selectionEnd()) {
-        m_pressedOnSelection = true;
-        m_pressPoint = point;
-        return;
-    }
-    m_cursor.moveTo(at, extend);
-    cursorMoved();
-}
-
-void TrafficPane::dragTo(QPoint point)
-{
-    const int height = viewport()->height();
-    // Past an edge the view scrolls a row and the caret goes to the row brought on.
-    if (point.y() < 0)
-        m_view.scrollBy(-1);
-    else if (point.y() >= height)
-        m_view.scrollBy(1);
-    m_cursor.moveTo(positionAt(QPoint(point.x(), std::clamp(point.y(), 0, height - 1))), true);
-    cursorMoved();
-    const int outside = point.y() < 0 ? -point.y() : point.y() - height + 1;
-    if (outside > 0)
-        m_dragScroll.start(dragScrollMs(outside), this);
-    else
-        m_dragScroll.stop();
+    m_pager.forget();
+    m_mouse.press(event->position().toPoint(), event->modifiers() & Qt::ShiftModifier);
 }
 
 void TrafficPane::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!(event->buttons() & Qt::LeftButton) || !m_pressed)
-        return;
-    const QPoint point = event->position().toPoint();
-    if (m_pressedOnSelection) {
-        if ((point - m_pressPoint).manhattanLength()
-            > QGuiApplication::styleHints()->startDragDistance())
-            dragSelectionOut();
-        return;
-    }
-    m_dragPoint = point;
-    dragTo(m_dragPoint);
+    m_mouse.move(event->position().toPoint(), event->buttons());
+}
+
+void TrafficPane::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_mouse.release(event->position().toPoint());
+}
+
+void TrafficPane::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_mouse.doubleClick(event->position().toPoint());
 }
 
 void TrafficPane::dragSelectionOut()
 {
-    // The drag takes the button's release: the press ends here, the selection kept.
-    m_pressedOnSelection = false;
-    m_pressed = false;
     auto *text = new QMimeData;
     text->setText(selectedText());
     auto *drag = new QDrag(this);
     drag->setMimeData(text);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
-}
-
-void TrafficPane::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_dragScroll.timerId()) {
-        QAbstractScrollArea::timerEvent(event);
-        return;
-    }
-    // The button held still past an edge: the view scrolls on.
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton && m_pressed)
-        dragTo(m_dragPoint);
-    else
-        m_dragScroll.stop();
-}
-
-void TrafficPane::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressed = false;
-    m_dragScroll.stop();
-    if (m_pressedOnSelection) {
-        // A press on the selection let go where it was clears the selection there.
-        m_pressedOnSelection = false;
-        m_cursor.moveTo(positionAt(event->position().toPoint()), false);
-        cursorMoved(false);
-    }
-    if (!hasSelection() && m_followedAtPress) {
-        // A click selected nothing: the view goes on following.
-        m_view.toEnd();
-        redraw();
-    }
-    if (hasSelection())
-        cursorMoved(false);
-}
-
-void TrafficPane::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressed = true;
-    holdForTheReader();
-    m_doubleClickPoint = event->position().toPoint();
-    m_sinceDoubleClick.start();
-    const auto [from, to] = m_text.wordAround(positionAt(m_doubleClickPoint));
-    m_cursor.select(from, to);
-    cursorMoved();
-    publishSelection();
 }
 
 void TrafficPane::wheelEvent(QWheelEvent *event)

@@ -101,7 +101,8 @@ void listen(QAccessibleEvent *event)
 }
 
 // Lines ended by CR LF, a lone CR and LF, a character beyond 16 bits and a line that wraps, so
-// that the offsets a screen reader is told, those of the text as copied, part from the log's.
+// that the offsets a screen reader is told, those of the text as copied, differ from the log's
+// positions.
 const QString kLogged
     = u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n(10:15:05) a😀b\rOK\n"_s
       u"(10:15:06) a line long enough to be wrapped at the width of the pane, once or twice "_s
@@ -121,40 +122,40 @@ const QString kReceived
       u"   cccccccccccccccccccccccccccccc dd.\r(10:15:08) END"_s;
 const QString kSent = u"/S\r\n/S\r\n/D,,,0312345678\r\n/S\r\n/H00\r\n"_s;
 
-// A piece of text as a screen reader is told it: the text and where it starts and ends.
-struct Piece
+// A span of text as a screen reader is told it: the text and where it starts and ends.
+struct Span
 {
     QString text;
     int start = 0;
     int end = 0;
-    bool operator==(const Piece &) const = default;
+    bool operator==(const Span &) const = default;
 };
 
-char *toString(const Piece &piece)
+char *toString(const Span &span)
 {
-    return qstrdup(qPrintable(u"\"%1\" %2-%3"_s.arg(piece.text).arg(piece.start).arg(piece.end)));
+    return qstrdup(qPrintable(u"\"%1\" %2-%3"_s.arg(span.text).arg(span.start).arg(span.end)));
 }
 
-// How a screen reader asks for a piece: at an offset, before it or after it.
+// How a screen reader asks for a span: at an offset, before it or after it.
 enum class Asked { At, Before, After };
 const char *const kAskedNames[] = {"at", "before", "after"};
 
-Piece ask(QAccessibleTextInterface *text, Asked asked, int offset,
-          QAccessible::TextBoundaryType type)
+Span ask(QAccessibleTextInterface *text, Asked asked, int offset,
+         QAccessible::TextBoundaryType type)
 {
-    Piece piece;
+    Span span;
     switch (asked) {
     case Asked::At:
-        piece.text = text->textAtOffset(offset, type, &piece.start, &piece.end);
+        span.text = text->textAtOffset(offset, type, &span.start, &span.end);
         break;
     case Asked::Before:
-        piece.text = text->textBeforeOffset(offset, type, &piece.start, &piece.end);
+        span.text = text->textBeforeOffset(offset, type, &span.start, &span.end);
         break;
     case Asked::After:
-        piece.text = text->textAfterOffset(offset, type, &piece.start, &piece.end);
+        span.text = text->textAfterOffset(offset, type, &span.start, &span.end);
         break;
     }
-    return piece;
+    return span;
 }
 
 // The AT-SPI names of the boundaries a screen reader asks at, with the numbers it sends.
@@ -205,9 +206,9 @@ public:
     // Asks each method at each boundary and offset of the object at `path`, in a thread of its
     // own while this one goes on answering. In the order of the loops: methods, boundaries,
     // offsets.
-    QList<Piece> askAll(const QString &bridge, const QString &path, const QList<int> &offsets)
+    QList<Span> askAll(const QString &bridge, const QString &path, const QList<int> &offsets)
     {
-        QList<Piece> pieces;
+        QList<Span> spans;
         std::unique_ptr<QThread> asking(QThread::create([&] {
             for (const char *method : kAtSpiMethods) {
                 for (const auto &[boundary, type] : kAtSpiBoundaries) {
@@ -220,9 +221,9 @@ public:
                             qFatal("%s(%d, %s) got no answer within %d ms: %s", method, offset,
                                    boundary, kAnswerMs, qPrintable(reply.errorMessage()));
                         }
-                        pieces.append({reply.arguments().value(0).toString(),
-                                       reply.arguments().value(1).toInt(),
-                                       reply.arguments().value(2).toInt()});
+                        spans.append({reply.arguments().value(0).toString(),
+                                      reply.arguments().value(1).toInt(),
+                                      reply.arguments().value(2).toInt()});
                     }
                 }
             }
@@ -231,7 +232,7 @@ public:
         // Every answer comes from this thread's event loop.
         while (!asking->wait(QDeadlineTimer(10)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return pieces;
+        return spans;
     }
 
 private:
@@ -360,7 +361,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString();
     }
 
-    // Every piece a screen reader may ask for, at every offset from the start to the end, is
+    // Every span a screen reader may ask for, at every offset from the start to the end, is
     // the one a plain text view gives: the character, the word, the sentence and the row as
     // shown, and the paragraph, at, before and after the offset.
     void piecesLikeAPlainTextView()
@@ -382,8 +383,8 @@ private Q_SLOTS:
                                          std::pair(QAccessible::ParagraphBoundary, "paragraph")}) {
             for (const Asked asked : {Asked::At, Asked::Before, Asked::After}) {
                 for (int offset = 0; offset <= reference->characterCount(); ++offset) {
-                    const Piece got = ask(pane, asked, offset, type);
-                    const Piece expected = ask(reference, asked, offset, type);
+                    const Span got = ask(pane, asked, offset, type);
+                    const Span expected = ask(reference, asked, offset, type);
                     if (got != expected)
                         qWarning("the %s %s offset %d", name, kAskedNames[int(asked)], offset);
                     QCOMPARE(got, expected);
@@ -413,14 +414,14 @@ private Q_SLOTS:
         QVERIFY(reader.isConnected());
         const QString bridge = reader.bridge();
         QVERIFY(!bridge.isEmpty());
-        const int end = int(views.pane.shownText(0, views.log.lines().size()).size());
+        const int end = int(views.pane.copiedText(0, views.log.store().size()).size());
         QList<int> offsets;
         for (const int offset : {0, 1, end / 2, end - 1, end}) {
             if (offset >= 0 && offset <= end && !offsets.contains(offset))
                 offsets.append(offset);
         }
-        const QList<Piece> pane = reader.askAll(bridge, pathOf(&views.pane), offsets);
-        const QList<Piece> reference = reader.askAll(bridge, pathOf(&views.reference), offsets);
+        const QList<Span> pane = reader.askAll(bridge, pathOf(&views.pane), offsets);
+        const QList<Span> reference = reader.askAll(bridge, pathOf(&views.reference), offsets);
         QCOMPARE(pane.size(), reference.size());
         for (qsizetype i = 0; i < pane.size(); ++i) {
             const qsizetype perMethod = std::size(kAtSpiBoundaries) * offsets.size();
@@ -454,12 +455,12 @@ private Q_SLOTS:
                                     u"+"_s, u"Left"_s, u"+"_s, u"C+End"_s, u"+"_s}) {
             told[&pane].caretMoved = told[&reference].caretMoved = false;
             if (step == u"+"_s) {
-                const QString was = pane.shownText(0, views.log.lines().size());
+                const QString was = pane.copiedText(0, views.log.store().size());
                 views.log.append(entries[arrived++ % entries.size()] + u"\r\n"_s);
                 QTRY_VERIFY(!pane.refreshPending());
                 QTextCursor end(reference.document());
                 end.movePosition(QTextCursor::End);
-                end.insertText(pane.shownText(0, views.log.lines().size()).mid(was.size()));
+                end.insertText(pane.copiedText(0, views.log.store().size()).mid(was.size()));
             } else {
                 QVERIFY2(act(&pane, pane.viewport(), step, {}, {}), qPrintable(step));
                 QVERIFY2(act(&reference, reference.viewport(), step, {}, {}), qPrintable(step));
@@ -469,7 +470,7 @@ private Q_SLOTS:
             QCOMPARE(paneText->cursorPosition(), referenceText->cursorPosition());
             int from = 0;
             int to = 0;
-            Piece line;
+            Span line;
             line.text = referenceText->textAtOffset(referenceText->cursorPosition(),
                                                     QAccessible::LineBoundary, &from, &to);
             line.start = from;
@@ -486,7 +487,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pastTheLimit");
         QTest::newRow("a few lines") << 1 << false;
         QTest::newRow("more than a clear tells of")
-            << int(TrafficPane::kMaxToldRemoval / kLogged.size() / 2) << true;
+            << int(PaneAnnouncer::kMaxToldRemoval / kLogged.size() / 2) << true;
     }
 
     // What arrives is told as inserted, a frame's worth at a time, at the offsets of the text as
@@ -509,9 +510,9 @@ private Q_SLOTS:
         QAccessibleTextInterface *text
             = QAccessible::queryAccessibleInterface(&pane)->textInterface();
         QVERIFY(text);
-        const QString copied = pane.shownText(0, log.lines().size());
+        const QString copied = pane.copiedText(0, log.store().size());
         QCOMPARE(text->characterCount(), copied.size());
-        QCOMPARE(copied.size() > TrafficPane::kMaxToldRemoval, pastTheLimit);
+        QCOMPARE(copied.size() > PaneAnnouncer::kMaxToldRemoval, pastTheLimit);
         QString told;
         for (const Change &change : std::as_const(changes[&pane])) {
             QVERIFY(change.inserted);
@@ -528,7 +529,7 @@ private Q_SLOTS:
         QVERIFY(!removed.inserted);
         QCOMPARE(removed.position, 0);
         QCOMPARE(removed.text,
-                 QString(std::min(copied.size(), TrafficPane::kMaxToldRemoval), u' '));
+                 QString(std::min(copied.size(), PaneAnnouncer::kMaxToldRemoval), u' '));
         QCOMPARE(text->characterCount(), 0);
     }
 };

@@ -260,13 +260,14 @@ private Q_SLOTS:
         }
     }
 
-    // A line longer than a paragraph is wrapped and worded in parts; the word steps go on over
-    // the parts' ends both ways, a word or a part's end a step, to the line's ends.
+    // A line longer than a paragraph is wrapped and worded a paragraph at a time; the word steps
+    // go on over the paragraphs' ends both ways, a word or a paragraph's end a step, to the line's
+    // ends.
     void wordStepsGoOnOverALongLine()
     {
         constexpr int kWords = 10000;
         constexpr qsizetype kParagraphLength
-            = ShownText::kPiecesPerParagraph * LogText::kMaxLineLength;
+            = ShownText::kPiecesPerParagraph * LogText::kMaxPieceLength;
         const QString line = words(kWords);
         QVERIFY(line.size() > 2 * kParagraphLength);
         PaneRig rig(QSize(300, 160));

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QCOMPARE(seenBefore, u"(10:15:03) RING:OFF\r\n"_s);
         QCOMPARE(cleared.size(), 1);
         QCOMPARE(log.size(), 0);
-        QCOMPARE(log.lines().lineCount(), 1);
+        QCOMPARE(log.store().pieceCount(), 1);
     }
 
     void copiedOffsets_data()
@@ -75,7 +75,7 @@ private Q_SLOTS:
                 offsets << offsets.back() + (paired ? 0 : 1);
             }
         }
-        const LogText &text = log.lines();
+        const LogText &text = log.store();
         QCOMPARE(text.copiedSize(), offsets.back());
         for (qsizetype position = 0; position <= log.size(); position += position < 200 ? 1 : 97) {
             QCOMPARE(text.copiedOffset(position), offsets[position]);

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The log's index cuts a line that runs on into pieces this long, which the view must not show.
-constexpr int kLimit = int(LogText::kMaxLineLength);
+constexpr int kLimit = int(LogText::kMaxPieceLength);
 
 // What the view shows of the entries, line breaks as "\n" and nothing cut: each entry's CR LF, CR
 // and LF are one break, and the other C0 controls but TAB are their control pictures.
@@ -39,7 +39,8 @@ QString shown(const QStringList &entries)
     return all;
 }
 
-// A line that never repeats itself within a paragraph's length, so that a misplaced cut shows.
+// A line whose characters repeat only every 94, which no piece's length is a multiple of, so that
+// a misplaced cut shows.
 QString endlessLine(qsizetype length)
 {
     QString line;
@@ -170,7 +171,7 @@ private Q_SLOTS:
         for (int i = 0; i < 100; ++i)
             small << u"(10:15:03) "_s + endlessLine(40);
         QTest::newRow("endless line in small entries") << small;
-        QTest::newRow("one entry of many paragraphs") << QStringList {endlessLine(5 * kLimit + 3)};
+        QTest::newRow("one entry of many pieces") << QStringList {endlessLine(5 * kLimit + 3)};
         QTest::newRow("a 5,000-character line and two short ones") << QStringList {
             endlessLine(5000) + u"\r\n"_s, u"(10:15:03) OK\r\n"_s, u"(10:15:04) OK\r\n"_s};
         QStringList words;
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QStringList pairs;
         for (int i = 0; i < 40; ++i)
             pairs << u"x😀"_s.repeated(i + 1) << endlessLine(i);
-        QTest::newRow("surrogate pairs at every offset") << pairs;
+        QTest::newRow("surrogate pairs at many positions") << pairs;
     }
 
     // The pane keeps exactly what was logged, gives it back whole when copied, and shows every
@@ -216,48 +217,48 @@ private Q_SLOTS:
 
     void copyOfAPart_data()
     {
-        QTest::addColumn<int>("fromBlock");
-        QTest::addColumn<int>("fromOffset");
-        QTest::addColumn<int>("toBlock");
-        QTest::addColumn<int>("toOffset");
+        QTest::addColumn<int>("fromPiece");
+        QTest::addColumn<int>("fromInPiece");
+        QTest::addColumn<int>("toPiece");
+        QTest::addColumn<int>("toInPiece");
 
-        QTest::newRow("within a paragraph") << 0 << 3 << 0 << 10;
+        QTest::newRow("within a piece") << 0 << 3 << 0 << 10;
         QTest::newRow("across a cut") << 0 << kLimit - 5 << 1 << 5;
         QTest::newRow("across two cuts") << 0 << 5 << 2 << 5;
         QTest::newRow("from a cut") << 1 << 0 << 1 << 10;
         QTest::newRow("up to a cut") << 0 << 10 << 1 << 0;
-        QTest::newRow("from the end of a paragraph") << 0 << kLimit << 1 << 3;
+        QTest::newRow("from the end of a piece") << 0 << kLimit << 1 << 3;
         QTest::newRow("across a cut and a line break") << 2 << kLimit - 3 << 3 << 4;
         QTest::newRow("across a line break and a cut") << 2 << 7 << 4 << 4;
     }
 
-    // The pane holds a line of three full paragraphs and one of one and a bit; the selection runs
-    // from an offset in one paragraph to an offset in another.
+    // The pane holds a line of three full pieces and one of one and a bit; the selection runs
+    // from a place in one piece to a place in another.
     void copyOfAPart()
     {
-        QFETCH(int, fromBlock);
-        QFETCH(int, fromOffset);
-        QFETCH(int, toBlock);
-        QFETCH(int, toOffset);
+        QFETCH(int, fromPiece);
+        QFETCH(int, fromInPiece);
+        QFETCH(int, toPiece);
+        QFETCH(int, toInPiece);
 
         const QString first = endlessLine(3 * kLimit);
         const QString second = endlessLine(kLimit + 20);
         TrafficLog log;
         TrafficPane pane(log);
         log.append(u"%1\r\n%2"_s.arg(first, second));
-        QCOMPARE(log.lines().lineCount(), 5);
+        QCOMPARE(log.store().pieceCount(), 5);
 
-        // Where each paragraph starts in the text as copied, CR LF counted as one break, and in
+        // Where each piece starts in the text as copied, CR LF counted as one break, and in
         // the text as logged.
         const qsizetype starts[]
             = {0, kLimit, 2 * kLimit, first.size() + 1, first.size() + 1 + kLimit};
         const qsizetype logged[]
             = {0, kLimit, 2 * kLimit, first.size() + 2, first.size() + 2 + kLimit};
         const QString whole = first + u'\n' + second;
-        const qsizetype from = starts[fromBlock] + fromOffset;
-        const qsizetype to = starts[toBlock] + toOffset;
+        const qsizetype from = starts[fromPiece] + fromInPiece;
+        const qsizetype to = starts[toPiece] + toInPiece;
 
-        pane.setSelection(logged[fromBlock] + fromOffset, logged[toBlock] + toOffset);
+        pane.setSelection(logged[fromPiece] + fromInPiece, logged[toPiece] + toInPiece);
         QCOMPARE(copied(pane), whole.mid(from, to - from));
     }
 
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(log.text(),
                  u"(10:15:03) RING:(10:15:03) OFF\r\n(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
         // On screen a CR LF is one break, and NUL and ESC are visible.
-        QCOMPARE(pane.shownText(0, log.size()),
+        QCOMPARE(pane.copiedText(0, log.size()),
                  u"(10:15:03) RING:(10:15:03) OFF\n(10:15:04) a␀b␛[0m\tc\nd\ne"_s);
 
         QVERIFY(rig.show());
@@ -305,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(rig.show());
         const QString line = endlessLine(2 * kLimit + 1);
         log.append(u"(10:15:03) "_s + line + u"\r\n"_s);
-        QVERIFY(log.lines().lineCount() > 2);
+        QVERIFY(log.store().pieceCount() > 2);
 
         pane.setFocus();
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
@@ -313,16 +314,16 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) "_s + line + u"\n"_s);
     }
 
-    void clearStartsAFreshParagraph()
+    void clearStartsAFreshPiece()
     {
         TrafficLog log;
         TrafficPane pane(log);
         log.append(endlessLine(kLimit - 1));
         log.clear();
         log.append(endlessLine(10));
-        QCOMPARE(log.lines().lineCount(), 1);
+        QCOMPARE(log.store().pieceCount(), 1);
         log.append(endlessLine(kLimit));
-        QCOMPARE(log.lines().lineCount(), 2);
+        QCOMPARE(log.store().pieceCount(), 2);
         QCOMPARE(log.text(), endlessLine(10) + endlessLine(kLimit));
         QCOMPARE(copiedAll(pane), endlessLine(10) + endlessLine(kLimit));
     }
@@ -351,14 +352,14 @@ private Q_SLOTS:
         const int unwrapped = bar->maximum();
         if (scrolledUp)
             bar->setValue(bar->maximum() / 2);
-        const qsizetype topLine = log.lines().lineAt(pane.topPosition());
+        const qsizetype topPiece = log.store().pieceAt(pane.topPosition());
 
         pane.resize(150, 100);
         QCoreApplication::processEvents();
         QVERIFY(bar->maximum() > unwrapped);
         if (scrolledUp) {
             QVERIFY(bar->value() < bar->maximum());
-            QCOMPARE(log.lines().lineAt(pane.topPosition()), topLine);
+            QCOMPARE(log.store().pieceAt(pane.topPosition()), topPiece);
         } else {
             QCOMPARE(bar->value(), bar->maximum());
         }

@@ -1,8 +1,11 @@
+#include "view_follower.h"
 #include "viewport.h"
 
 #include <QTest>
 
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -256,6 +259,103 @@ private Q_SLOTS:
         const Viewport::Step step = view.stepFrom(picture);
         QCOMPARE(step.dy, 0);
         QCOMPARE(step.from, kMargin);
+    }
+
+    // Held for the reader, a view that follows stays at the top last painted, the rows the
+    // reader saw, not at the end that arrived since; one that does not follow stays as it is.
+    void aHoldKeepsWhatWasPainted()
+    {
+        FixedRows rows(std::vector<qsizetype>(20, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        ViewFollower follower(view);
+        follower.painted(true);
+        const qsizetype painted = view.origin().row.start;
+        rows.append(4);
+        rows.append(4);
+        QVERIFY(view.origin().row.start > painted);
+        follower.holdForTheReader();
+        QCOMPARE(view.origin().row.start, painted);
+        QVERIFY(view.held());
+
+        view.setTop(rows.lineStart(3));
+        follower.holdForTheReader();
+        QCOMPARE(view.origin().row.start, rows.lineStart(3));
+        QVERIFY(!view.held());
+    }
+
+    void aClickLetsTheViewFollowAgain_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("following, nothing selected") << u"following"_s << false << true;
+        QTest::newRow("following, a selection made") << u"following"_s << true << false;
+        QTest::newRow("scrolled up, nothing selected") << u"scrolled up"_s << false << false;
+        QTest::newRow("paused for a selection, ended") << u"paused"_s << false << true;
+        QTest::newRow("paused for a selection, another") << u"paused"_s << true << false;
+    }
+
+    // From the press to the release the view stays where the reader saw it, whatever arrives;
+    // a click that leaves nothing selected lets it follow again where it followed at the press,
+    // or had paused there for a selection.
+    void aClickLetsTheViewFollowAgain()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, selected);
+        QFETCH(bool, follows);
+
+        FixedRows rows(std::vector<qsizetype>(20, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        ViewFollower follower(view);
+        follower.painted(true);
+        if (before == u"scrolled up")
+            view.scrollBy(-3);
+        else if (before == u"paused")
+            follower.holdForTheReader();
+        const qsizetype top = view.origin().row.start;
+
+        follower.press();
+        QVERIFY(!view.atEnd());
+        rows.append(4);
+        rows.append(4);
+        QCOMPARE(view.origin().row.start, top);
+        QCOMPARE(follower.release(selected), follows);
+        QCOMPARE(view.atEnd(), follows);
+        QCOMPARE(view.origin().row.start, follows ? view.endTop().start : top);
+    }
+
+    // A part of the view painted where the view has moved since the last paint leaves no picture
+    // to move: following then draws the view whole. In the place it was, the picture holds.
+    void aPartPaintedElsewhereDropsThePicture_data()
+    {
+        QTest::addColumn<int>("scrolled");
+        QTest::newRow("in place") << 0;
+        QTest::newRow("a row up") << -1;
+    }
+
+    void aPartPaintedElsewhereDropsThePicture()
+    {
+        QFETCH(int, scrolled);
+
+        FixedRows rows(std::vector<qsizetype>(20, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        ViewFollower follower(view);
+        follower.painted(true);
+        view.scrollBy(scrolled);
+        follower.painted(false);
+        view.toEnd();
+        rows.append(4);
+        const Viewport::Step step = follower.step();
+        QCOMPARE(step.whole, scrolled != 0);
+        if (!step.whole)
+            QCOMPARE(step.dy, -kRow);
+
+        follower.painted(true);
+        follower.forget();
+        QVERIFY(follower.step().whole);
     }
 };
 

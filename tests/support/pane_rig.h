@@ -99,6 +99,6 @@ private:
     static QString holding(PaneRig &rig, const QString &logged)
     {
         rig.log.append(logged);
-        return rig.pane.shownText(0, rig.log.size());
+        return rig.pane.copiedText(0, rig.log.size());
     }
 };

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "shown_text.h"
+#include "text_cursor.h"
+#include "view_follower.h"
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+
+// What the left button does in the pane's view, as in a plain text view: a press puts the caret
+// there, or with Shift the selection's end; a drag selects, and held past the view's top or
+// bottom scrolls on, the faster the further out; a double click selects a word, and a press soon
+// after it and near it the line; a press on the selection may drag it out as text, and let go
+// where it went down clears it. Following the end pauses from the press (ViewFollower). Points
+// are the view's; the pane says which position a point shows, and hears of what changed.
+class PaneMouse : public QObject
+{
+    Q_OBJECT
+
+public:
+    PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view, ViewFollower &follower,
+              std::function<qsizetype(QPoint)> positionAt);
+
+    // From a press to its release, or until the selection is dragged out.
+    bool isPressed() const { return m_pressed; }
+
+    // The left button's events; `extend` is Shift held at the press.
+    void press(QPoint point, bool extend);
+    void move(QPoint point, Qt::MouseButtons buttons);
+    void release(QPoint point);
+    void doubleClick(QPoint point);
+
+Q_SIGNALS:
+    // The caret or the selection moved; with `scroll` the view is to show the caret.
+    void caretMoved(bool scroll);
+    // A word or a line was selected with a click: the primary selection is to have it.
+    void selectedAtOnce();
+    // A click let the view follow the end again.
+    void followingResumed();
+    // The reader takes the selection out of the view, as text, to wherever they drop it; the press
+    // ends here, the selection kept.
+    void selectionDraggedOut();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // Drag-selecting to a point of the view, and on past its edges while the button is held.
+    void dragTo(QPoint point);
+
+    const ShownText &m_text;
+    TextCursor &m_cursor;
+    Viewport &m_view;
+    ViewFollower &m_follower;
+    std::function<qsizetype(QPoint)> m_positionAt;
+    bool m_pressed = false;
+    // A press on the selection: a move from there drags the selection out, a release clears it.
+    bool m_pressedOnSelection = false;
+    QPoint m_pressPoint;
+    QPoint m_dragPoint;
+    QBasicTimer m_dragScroll;
+    // A press this soon after a double click, near it, selects the line.
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickPoint;
+};

@@ -1,0 +1,33 @@
+#include "view_follower.h"
+
+void ViewFollower::holdForTheReader()
+{
+    if (m_view.atEnd())
+        m_view.holdAt(m_paintedTop);
+}
+
+void ViewFollower::press()
+{
+    m_followedAtPress = m_view.atEnd() || m_view.held();
+    holdForTheReader();
+}
+
+bool ViewFollower::release(bool selected)
+{
+    if (selected || !m_followedAtPress)
+        return false;
+    m_view.toEnd();
+    return true;
+}
+
+void ViewFollower::painted(bool whole)
+{
+    const Viewport::Origin origin = m_view.origin();
+    // Only a whole view, or a part of one in the place it already shows, is a picture to move.
+    if (whole)
+        m_painted = m_view.picture();
+    else if (origin.row.start != m_paintedTop || origin.y != m_paintedY)
+        m_painted = {};
+    m_paintedTop = origin.row.start;
+    m_paintedY = origin.y;
+}
