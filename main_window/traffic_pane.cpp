@@ -341,8 +341,17 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
                              : QAbstractSlider::SliderPageStepAdd);
         return;
     }
-    if (whole && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+    // A plain text view's caret takes no key with Alt or Meta held; its scroll area then scrolls a
+    // row for Up and Down, as for them with Ctrl, takes Left and Right for a horizontal bar the
+    // pane never has, and leaves the rest to whoever wants them.
+    const bool other = event->modifiers() & (Qt::AltModifier | Qt::MetaModifier);
+    if ((whole || other) && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
         scrollRows(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+    }
+    if (other) {
+        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
+            event->ignore();
         return;
     }
     if (keep)

@@ -19,9 +19,7 @@ class PaneScrollBar;
 // A traffic pane: shows a traffic log, for reading and copying, not for typing. On screen each line
 // break (CR LF, CR or LF) ends a line, the other control characters but TAB show as their control
 // pictures, and lines wrap into rows at the pane's width. Keys, wheel and mouse go through it as
-// through a read-only plain text view whose text the keyboard selects too, but for one thing: the
-// keys that move the caret and page are told apart by Shift and Ctrl alone, so that with Alt or
-// Meta held too they still move it, where the plain text view leaves such a key alone.
+// through a read-only plain text view whose text the keyboard selects too.
 // The pane keeps no copy of the log and lays out only the rows it looks at, so a log of a
 // gigabyte costs what one of a screenful does to show.
 //

@@ -163,6 +163,19 @@ private Q_SLOTS:
             << longLine << qsizetype(100)
             << QStringList {u"C+End"_s, u"S+C+Home"_s, u"C+Home"_s, u"Up"_s,
                             u"C+End"_s, u"Down"_s,     u"S+Up"_s};
+        QTest::newRow("keys with Alt or Meta, which move nothing")
+            << longLine << qsizetype(100)
+            << QStringList {u"A+Left"_s,    u"A+Right"_s,  u"M+Left"_s,   u"A+Down"_s,
+                            u"M+Up"_s,      u"A+Home"_s,   u"M+End"_s,    u"A+C+End"_s,
+                            u"S+A+Right"_s, u"A+PgDn"_s,   u"M+PgUp"_s,   u"A+Space"_s,
+                            u"Down"_s,      u"S+M+Down"_s, u"C+A+Left"_s, u"Right"_s};
+        QTest::newRow("keys with Alt or Meta")
+            << longLine << qsizetype(100)
+            << QStringList {u"A+Left"_s,    u"A+Right"_s,   u"M+Left"_s,   u"A+Down"_s,
+                            u"M+Down"_s,    u"A+Up"_s,      u"A+Home"_s,   u"M+End"_s,
+                            u"A+C+End"_s,   u"S+A+Right"_s, u"A+PgDn"_s,   u"M+PgUp"_s,
+                            u"A+Space"_s,   u"Down"_s,      u"S+M+Down"_s, u"C+A+Left"_s,
+                            u"S+A+Space"_s, u"C+A+Down"_s,  u"M+Up"_s,     u"Right"_s};
         QTest::newRow("the wheel")
             << longLine << qsizetype(0)
             << QStringList {u"wheel+1"_s,  u"wheel+1"_s, u"wheel+3"_s, u"wheel-1"_s,

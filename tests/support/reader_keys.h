@@ -6,8 +6,8 @@
 #include <QWidget>
 
 // A key a reader presses, as the pane tests write it: its name with the modifiers before it
-// ("S+" Shift, "C+" Ctrl), such as "S+C+End". False, and nothing pressed, for a name it does not
-// know.
+// ("S+" Shift, "C+" Ctrl, "A+" Alt, "M+" Meta), such as "S+C+End". False, and nothing pressed, for
+// a name it does not know.
 inline bool pressReaderKey(QWidget *widget, const QString &action)
 {
     Qt::KeyboardModifiers modifiers;
@@ -17,6 +17,10 @@ inline bool pressReaderKey(QWidget *widget, const QString &action)
             modifiers |= Qt::ShiftModifier;
         else if (key.startsWith(u"C+"))
             modifiers |= Qt::ControlModifier;
+        else if (key.startsWith(u"A+"))
+            modifiers |= Qt::AltModifier;
+        else if (key.startsWith(u"M+"))
+            modifiers |= Qt::MetaModifier;
         else
             break;
         key = key.mid(2);
