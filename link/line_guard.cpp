@@ -1,5 +1,7 @@
 #include "line_guard.h"
 
+#include "user_messages.h"
+
 #include <QDebug>
 
 #include <atomic>
@@ -28,8 +30,6 @@ constexpr char kForcedHangUp[] = "\r\n/H00\r\n";
 constexpr char kReleased = 'R'; // the port is being closed normally: send nothing
 constexpr char kHungUp = 'H'; // the hang-up has been sent from inside Korvane
 
-// How long a normal close waits for the guard to end before it ends it.
-constexpr int kReleaseWaitMs = 200;
 // How long a forced hang-up may wait for room on a port that is not taking output.
 constexpr int kForcedWriteMs = 1000;
 
@@ -148,8 +148,8 @@ void LineGuard::watch(int descriptor, const QString &portName)
     release();
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        qWarning("%s: 強制終了時に回線を切る見張りを起動できません（%s）。",
-                 qUtf8Printable(portName), strerror(errno));
+        qWarning("%s",
+                 qUtf8Printable(UserMessages::guardNotStarted(portName, qt_error_string(errno))));
         return;
     }
     // Until the guard has put its own signal dispositions in place, a signal for Korvane would
@@ -166,8 +166,9 @@ void LineGuard::watch(int descriptor, const QString &portName)
     ::close(ends[1]);
     if (pid < 0) {
         ::close(ends[0]);
-        qWarning("%s: 強制終了時に回線を切る見張りを起動できません（%s）。",
-                 qUtf8Printable(portName), strerror(forkError));
+        qWarning(
+            "%s",
+            qUtf8Printable(UserMessages::guardNotStarted(portName, qt_error_string(forkError))));
         return;
     }
     m_port = descriptor;
@@ -197,15 +198,13 @@ void LineGuard::release()
     } while (ready < 0 && errno == EINTR);
     const bool stuck = ready <= 0;
     if (stuck) {
-        qWarning("%s: 回線の見張りが %d ms のうちに終わらないので、終わらせます。",
-                 qUtf8Printable(m_portName), kReleaseWaitMs);
+        qWarning("%s", qUtf8Printable(UserMessages::guardStuck(m_portName, kReleaseWaitMs)));
         ::kill(m_guard, SIGKILL);
     }
     int status = 0;
     while (::waitpid(m_guard, &status, 0) < 0 && errno == EINTR) { }
     if (!stuck && WIFSIGNALED(status)) {
-        qWarning("%s: 回線の見張りがシグナル %d で終わっていました。", qUtf8Printable(m_portName),
-                 WTERMSIG(status));
+        qWarning("%s", qUtf8Printable(UserMessages::guardEndedEarly(m_portName, WTERMSIG(status))));
     }
     ::close(m_socket);
     m_port = m_socket = -1;

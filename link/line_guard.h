@@ -13,6 +13,9 @@
 class LineGuard
 {
 public:
+    // How long a normal close waits for the guard to end before it ends it.
+    static constexpr int kReleaseWaitMs = 200;
+
     LineGuard() = default;
     ~LineGuard() { release(); }
     LineGuard(const LineGuard &) = delete;
