@@ -77,10 +77,18 @@ Failure CommPort::setCommPort(int number)
 
 Failure CommPort::open()
 {
+#ifdef Q_OS_WIN
+    // A device name, \\.\COMn: nothing to follow, and a file look-up on it might open the port.
+    const QString device = m_path;
+    const QString target = m_path;
+#else
     // Opening the device itself rather than the link gives other programs' lock files and ours
     // the same name.
     const QFileInfo info(m_path);
     const QString device = info.exists() ? info.canonicalFilePath() : m_path;
+    const QString target
+        = info.isSymLink() ? UserMessages::linkedDevice(m_path, info.symLinkTarget()) : m_path;
+#endif
     m_port.setPortName(device);
     m_port.setBaudRate(QSerialPort::Baud38400);
     m_port.setDataBits(QSerialPort::Data8);
@@ -88,13 +96,11 @@ Failure CommPort::open()
     m_port.setStopBits(QSerialPort::OneStop);
     if (m_port.open(QIODevice::ReadWrite)) {
         m_lost = false;
-        m_lineEvents.start(int(m_port.handle()));
-        m_guard.watch(int(m_port.handle()), UserMessages::guardedPortName(m_number, device));
+        m_lineEvents.start(m_port.handle());
+        m_guard.watch(m_port.handle(), UserMessages::guardedPortName(m_number, device));
         return {};
     }
 
-    const QString target
-        = info.isSymLink() ? UserMessages::linkedDevice(m_path, info.symLinkTarget()) : m_path;
     const QString reason = m_port.errorString();
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
