@@ -44,13 +44,13 @@ public:
 
 private:
 #ifdef Q_OS_WIN
-    // Korvane's ends: the port, the events that tell the guard it is released or need not hang
-    // up, and the guard's process.
-    Qt::HANDLE m_port = nullptr;
-    Qt::HANDLE m_released = nullptr;
-    Qt::HANDLE m_hungUp = nullptr;
-    Qt::HANDLE m_writeDone = nullptr;
-    Qt::HANDLE m_guard = nullptr;
+    // The port, and Korvane's HANDLEs: the events that tell the guard it is released or need not
+    // hang up, the event of the in-process hang-up's write, and the guard's process.
+    PortHandle m_port = nullptr;
+    void *m_released = nullptr;
+    void *m_hungUp = nullptr;
+    void *m_writeDone = nullptr;
+    void *m_guard = nullptr;
 #else
     int m_port = -1;
     int m_socket = -1;

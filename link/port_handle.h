@@ -5,7 +5,7 @@
 // The open port as the OS names it, what QSerialPort::handle() gives: a descriptor, or on
 // Windows a handle.
 #ifdef Q_OS_WIN
-using PortHandle = Qt::HANDLE;
+using PortHandle = void *; // HANDLE
 #else
 using PortHandle = int;
 #endif
