@@ -24,9 +24,17 @@ std::atomic<HANDLE> guardedPort {nullptr};
 std::atomic<HANDLE> guardedWriteDone {nullptr};
 std::atomic<HANDLE> guardHungUp {nullptr};
 
+// Windows' own words for the last error: qt_error_string() would read some codes as errno values.
 QString lastError()
 {
-    return qt_error_string(int(::GetLastError()));
+    const DWORD code = ::GetLastError();
+    wchar_t *text = nullptr;
+    const DWORD size = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const QString words = QString::fromWCharArray(text, int(size)).trimmed();
+    ::LocalFree(text);
+    return words.isEmpty() ? u"error %1"_s.arg(code) : words;
 }
 
 // The guard's program, beside the one that runs.

@@ -1,7 +1,7 @@
 // Plays Korvane with a port open, for tst_line_guard_windows: opens the far end's pipe as Korvane
 // opens a port (overlapped, read and write), guards it as Korvane does, with the same handlers
 // for a crash and an exit, says "watching" on standard output and then ends the way it is told.
-// Usage: guard_host PIPE kill|release|exit|crash
+// Usage: guard_host PIPE kill|release|exit|abort|crash
 #include "fatal_end.h"
 #include "line_guard.h"
 
@@ -52,6 +52,8 @@ int main(int argc, char *argv[])
         say("released");
     } else if (std::strcmp(ending, "exit") == 0) {
         std::exit(3);
+    } else if (std::strcmp(ending, "abort") == 0) {
+        std::abort();
     } else if (std::strcmp(ending, "crash") == 0) {
         *static_cast<volatile int *>(nullptr) = 1;
     }

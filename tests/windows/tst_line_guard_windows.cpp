@@ -153,13 +153,14 @@ private Q_SLOTS:
         QCOMPARE(farEnd.received(), kForcedHangUp);
     }
 
-    // A crash or an exit() with the port open: Korvane's own handler hangs up, before the crash is
-    // reported; the guard, told so, sends no second one.
+    // A crash, an exit() or an abort() with the port open: Korvane's own handler hangs up, before
+    // the crash is reported; the guard, told so, sends no second one.
     void crashOrExitHangsUpOnce_data()
     {
         QTest::addColumn<QString>("ending");
         QTest::newRow("access violation, held by the crash report") << u"crash"_s;
         QTest::newRow("exit()") << u"exit"_s;
+        QTest::newRow("abort(), as from std::terminate") << u"abort"_s;
     }
 
     void crashOrExitHangsUpOnce()
