@@ -1,8 +1,9 @@
 # The folder a Windows user runs Korvane from (make windows leaves it in build-windows/Korvane):
 # korvane.exe, the Qt plugins it loads at run time, and every DLL these import that Windows itself
 # does not have, found by walking their import tables (runtime_dlls.cmake; CMake's own walk does not
-# work in a cross build). A stripped install strips the DLLs too.
-install(TARGETS korvane RUNTIME DESTINATION .)
+# work in a cross build). A stripped install strips the DLLs too. korvane-guard.exe, which hangs up
+# a line that Korvane leaves up, is started from Korvane's own folder.
+install(TARGETS korvane korvane-guard RUNTIME DESTINATION .)
 
 # Qt looks for its plugins in folders beside the program, by kind: the windows platform, without
 # which no window opens, and the style that draws native Windows controls.
