@@ -12,6 +12,17 @@ BUILD ?= build
 CMAKE_FLAGS += -DKORVANE_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
+# Debian's hardening flags (packaging/hardening.cmake) in every build but the sanitizer one,
+# which brings its own instrumentation, wherever dpkg-buildflags is installed; `make HARDENING=0`
+# builds without them. Whether it is installed is asked when the build is configured, after
+# `make deps` has installed it.
+ifeq ($(SANITIZE),1)
+HARDENING ?= 0
+else
+HARDENING ?= $(if $(shell command -v dpkg-buildflags),1,0)
+endif
+CMAKE_FLAGS += -DKORVANE_HARDENING=$(if $(filter 1,$(HARDENING)),ON,OFF)
+
 # `make test WERROR=1` (as CI does) fails the build on any compiler warning.
 ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DKORVANE_WERROR=ON

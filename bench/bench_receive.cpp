@@ -69,7 +69,7 @@ void receive(benchmark::State &state, Shape shape)
         }
         const qsizetype before = rx->size();
         QEventLoop loop;
-        QObject::connect(window.findChild<SerialLink *>(), &SerialLink::received, &loop, [&] {
+        QObject::connect(rx, &TrafficLog::appended, &loop, [&] {
             if (rx->textFrom(rx->size() - 1).endsWith(QChar::fromLatin1(kEndOfStream)))
                 loop.quit();
         });

@@ -10,7 +10,7 @@ DialSequencer::DialSequencer(DeviceLink &link, FieldText numberField, const Peri
                              QObject *parent)
     : QObject(parent)
     , m_link(link)
-    , Rx1(link.arrivals())
+    , Rx1(link.receiveLog())
     , m_numberField(std::move(numberField))
     , m_idleMarkers({Commands::kRingOff, Commands::kDialOff})
 {

@@ -21,5 +21,5 @@ public:
     // Sends one command line and then logs it; with the port closed it fails and logs nothing.
     [[nodiscard]] virtual Failure Tx1out(const QString &text) = 0;
     // What the device sent, each arrival appended as it came: `Rx1`.
-    virtual TrafficLog &arrivals() = 0;
+    virtual TrafficLog &receiveLog() = 0;
 };

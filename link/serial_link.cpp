@@ -72,10 +72,8 @@ Failure SerialLink::Tx1out(const QString &text)
 
 void SerialLink::MSComm1OnComm(const std::optional<QString> &entry)
 {
-    if (!entry)
-        return;
-    Rx1.append(*entry);
-    Q_EMIT received();
+    if (entry)
+        Rx1.append(*entry);
 }
 
 void SerialLink::onDeviceLost(const QString &reason)

@@ -40,11 +40,9 @@ public:
     [[nodiscard]] Failure end1com() override;
     // Sends one command line and then logs it.
     [[nodiscard]] Failure Tx1out(const QString &text) override;
-    TrafficLog &arrivals() override { return Rx1; }
+    TrafficLog &receiveLog() override { return Rx1; }
 
 Q_SIGNALS:
-    // What the device sent was logged in `Rx1`.
-    void received();
     // The device went away while the port was open; the port is closed now.
     void lineLost(const QString &message);
 

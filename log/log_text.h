@@ -7,13 +7,16 @@
 #include <vector>
 
 // A log that only grows, held compactly: in chunks of Latin-1, one byte a character, a chunk
-// widened to UTF-16 only once a character needs it; and an index of where its screen lines
-// start. Any of CR LF, CR and LF ends a screen line, and a line that runs on is cut into screen
-// lines of kMaxLineLength characters; neither changes the text.
+// widened to UTF-16 only once a character needs it; and an index of where its lines start. A
+// line here is a piece of the text of at most kMaxLineLength characters, so that a reader never
+// has to take in more than that at once: any of CR LF, CR and LF ends one, and text that runs on
+// without a line break is cut into lines of that length, which isCut() tells from ended ones. A
+// reader that wants a whole line joins its cut pieces; neither the breaks nor the cuts change
+// the text.
 class LogText
 {
 public:
-    // A surrogate pair is never cut in two, so a screen line may be one longer than this.
+    // A surrogate pair is never cut in two, so a line may be one longer than this.
     static constexpr qsizetype kMaxLineLength = 512;
 
     qsizetype size() const { return m_size; }

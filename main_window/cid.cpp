@@ -4,6 +4,7 @@
 #include "one_line_validator.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
+#include "window_geometry.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -51,15 +52,18 @@ CID::CID(const DialSequencer::Periods &periods, QWidget *parent)
     Tx1Number->setValidator(new OneLineValidator(Tx1Number));
     setWindowIcon(icon());
     setFont(windowFont());
-    setFixedSize(twips(6990), twips(3210));
+    setFixedSize(WindowGeometry::pixels(WindowGeometry::kWindow, logicalDpiX()));
 
     Rx1.setObjectName(u"Rx1"_s);
     Tx1.setObjectName(u"Tx1"_s);
     const std::pair<QWidget *, const char16_t *> names[] = {
         {m_rx1Pane, u"Rx1"},       {m_tx1Pane, u"Tx1"}, {Tx1Port, u"Tx1Port"}, {Label3, u"Label3"},
         {Tx1Number, u"Tx1Number"}, {Label1, u"Label1"}, {dial1, u"dial1"},     {hang1, u"hang1"}};
-    for (const auto &[control, name] : names)
+    // Each control stands where the window's geometry places its name.
+    for (const auto &[control, name] : names) {
         control->setObjectName(QString::fromUtf16(name));
+        control->setGeometry(WindowGeometry::pixels(WindowGeometry::twipsOf(name), logicalDpiX()));
+    }
 
     // Screen readers name a field after the label that has it as buddy, and a pane only by
     // what it is told.
@@ -69,15 +73,6 @@ CID::CID(const DialSequencer::Periods &periods, QWidget *parent)
     m_rx1Pane->setAccessibleDescription(u"機器から受け取った内容"_s);
     m_tx1Pane->setAccessibleName(u"送信"_s);
     m_tx1Pane->setAccessibleDescription(u"機器へ送った内容"_s);
-
-    place(m_rx1Pane, 90, 105, 3315, 2490);
-    place(m_tx1Pane, 3480, 120, 3405, 2490);
-    place(Tx1Port, 120, 2760, 480, 270);
-    place(Label3, 720, 2760, 855, 195);
-    place(Tx1Number, 1680, 2760, 1935, 270);
-    place(Label1, 3720, 2760, 855, 195);
-    place(dial1, 4560, 2760, 1080, 330);
-    place(hang1, 5760, 2760, 1080, 330);
 
     setTabOrder(m_rx1Pane, dial1);
     setTabOrder(dial1, Tx1Port);
@@ -127,16 +122,6 @@ void CID::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         offerMoveAndCloseOnly(windowHandle());
     QWidget::showEvent(event);
-}
-
-int CID::twips(int length) const
-{
-    return qRound(length * logicalDpiX() / 1440.0);
-}
-
-void CID::place(QWidget *control, int left, int top, int width, int height) const
-{
-    control->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }
 
 void CID::report(const QString &message)

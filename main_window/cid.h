@@ -35,9 +35,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // A length in twips (1/1440 inch) as pixels at the screen's logical resolution.
-    int twips(int length) const;
-    void place(QWidget *control, int left, int top, int width, int height) const;
     // Shows a failure without holding up the event loop: timers and the port go on meanwhile.
     void report(const QString &message);
 

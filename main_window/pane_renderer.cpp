@@ -2,6 +2,33 @@
 
 #include <QPainter>
 
+namespace {
+
+// The part of a layout that the selection covers, for drawing one of its rows, as a plain text
+// view selects in a paragraph: from the selection's start to its end, on past the line break
+// where it goes on to the next line, which shows as a little more highlight after the line. A
+// layout of one row of a longer paragraph, whose only line is its last, takes no more of the
+// selection than the row where the paragraph goes on, and not the blanks the row breaks after,
+// which a wrapped line leaves out of its highlight.
+QTextLayout::FormatRange selectionOf(const Row &row, const RowLayouts::Drawing &drawing,
+                                     const PaneRenderer::Marks &marks)
+{
+    const QString &text = drawing.layout->text();
+    const qsizetype layoutEnd = drawing.base + text.size();
+    qsizetype end = layoutEnd + 1;
+    if (row.next == row.end && layoutEnd == row.end) {
+        end = row.end;
+        while (end > row.start && text.at(end - 1 - drawing.base).isSpace())
+            --end;
+    }
+    QTextLayout::FormatRange range;
+    range.start = int(std::max(marks.selectionStart, drawing.base - 1) - drawing.base);
+    range.length = int(std::min(marks.selectionEnd, end) - drawing.base) - range.start;
+    return range;
+}
+
+} // namespace
+
 void PaneRenderer::paint(QPainter &painter, const QRect &dirty, const QPalette &palette,
                          const Viewport &view, const RowLayouts &rows, const Marks &marks)
 {
@@ -14,20 +41,24 @@ void PaneRenderer::paint(QPainter &painter, const QRect &dirty, const QPalette &
         const Row &row = it.row();
         const RowLayouts::Drawing drawing = rows.drawingOf(row);
         const QTextLayout &layout = *drawing.layout;
-        QList<QTextLayout::FormatRange> selections;
+        const QTextLine line = layout.lineAt(drawing.line);
+        const QPointF origin(RowLayouts::kMargin, it.y() - line.y());
         if (marks.selectionStart < marks.selectionEnd && marks.selectionStart <= row.end
             && marks.selectionEnd > row.start) {
-            QTextLayout::FormatRange range;
-            range.start = int(std::max(marks.selectionStart, row.start) - drawing.base);
-            range.length = int(std::min(marks.selectionEnd, row.end) - drawing.base) - range.start;
+            QTextLayout::FormatRange range = selectionOf(row, drawing, marks);
             range.format.setBackground(palette.brush(QPalette::Highlight));
             range.format.setForeground(palette.brush(QPalette::HighlightedText));
-            selections.append(range);
+            // A layout draws the lines next to the one the clip is on too: the painter's clip
+            // keeps the row's pixels to its own.
+            const QRect box(0, it.y(), dirty.right() + 1, rowHeight);
+            painter.save();
+            painter.setClipRect(box, Qt::IntersectClip);
+            layout.draw(&painter, origin, {range}, box);
+            painter.restore();
+        } else {
+            // The row's line alone: each row of a paragraph is drawn once.
+            line.draw(&painter, origin);
         }
-        // Only the row's line of its layout: the clip leaves out the others.
-        const QPointF origin(RowLayouts::kMargin, it.y() - layout.lineAt(drawing.line).y());
-        layout.draw(&painter, origin, selections,
-                    QRectF(0, it.y() + 1, dirty.right() + 1, rowHeight - 2));
         // The caret at a row's break shows at the start of the row after, as the row it is in.
         if (marks.caret && *marks.caret >= row.start
             && (*marks.caret < row.end || (*marks.caret == row.end && row.next != row.end)))

@@ -22,11 +22,16 @@ void TextCursor::reset()
     m_x.reset();
 }
 
+void TextCursor::keepX()
+{
+    if (!m_x)
+        m_x = m_rows.xOf(m_rows.rowAt(m_position), m_position);
+}
+
 std::optional<qsizetype> TextCursor::verticalStep(bool down)
 {
+    keepX();
     const Row row = m_rows.rowAt(m_position);
-    if (!m_x)
-        m_x = m_rows.xOf(row, m_position);
     const std::optional<Row> other = down ? m_rows.rowAfter(row) : m_rows.rowBefore(row);
     if (!other)
         return {};

@@ -32,6 +32,9 @@ public:
     bool move(Move move, bool keepAnchor);
     // One row up or down at the x the caret keeps; false on the first or the last row.
     bool stepRow(bool down, bool keepAnchor);
+    // Measures the x the caret keeps now, in the rows as they are, before they are wrapped anew:
+    // a plain text view measures it as the caret moves along a row.
+    void keepX();
 
 private:
     // Where the caret goes in the row above or below, at the x it keeps.

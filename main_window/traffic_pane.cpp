@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
 #include <QWindow>
@@ -163,8 +165,8 @@ void TrafficPane::refresh()
     if (viewport()->logicalDpiY() != m_dpi)
         updateFormat();
     // A reader who selects keeps the view they selected in, whatever arrived since.
-    if (m_view.atEnd() && (hasSelection() || m_pressed))
-        m_view.holdAt(m_paintedTop);
+    if (hasSelection() || m_pressed)
+        holdForTheReader();
     const bool follow = m_view.atEnd();
     // A bar that comes or goes changes the view's width at the loop's next turn, and the view is
     // drawn after that, once.
@@ -213,6 +215,7 @@ void TrafficPane::redraw()
 
 void TrafficPane::updateFormat()
 {
+    m_cursor.keepX();
     m_dpi = viewport()->logicalDpiY();
     QFont font(this->font(), viewport());
     // Device text is Latin and Japanese, which need no shaping; without it a line costs a table
@@ -394,6 +397,18 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
     using Move = TextCursor::Move;
     const bool keep = event->modifiers() & Qt::ShiftModifier;
     const bool whole = event->modifiers() & Qt::ControlModifier;
+    // As in a plain text view that cannot be typed in: Space pages, as a click in the scroll
+    // bar's trough does, and Ctrl with the arrows up and down scrolls a row, the caret left
+    // where it is.
+    if (event->key() == Qt::Key_Space) {
+        scrollBarAction(keep ? QAbstractSlider::SliderPageStepSub
+                             : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
+    if (whole && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        scrollRows(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+    }
     if (keep)
         holdForTheReader();
     switch (event->key()) {
@@ -481,9 +496,11 @@ void TrafficPane::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // Following pauses from the press: what the reader points at stays where it is.
+    // Following pauses from the press: what the reader points at stays where it is. It goes on
+    // after a click that leaves nothing selected where it followed, or paused following for a
+    // selection the click ends.
     m_pressed = true;
-    m_followedAtPress = m_view.atEnd();
+    m_followedAtPress = m_view.atEnd() || m_view.held();
     holdForTheReader();
     m_pageCaretY.reset();
     const QPoint point = event->position().toPoint();
@@ -498,7 +515,16 @@ void TrafficPane::mousePressEvent(QMouseEvent *event)
         publishSelection();
         return;
     }
-    m_cursor.moveTo(positionAt(point), event->modifiers() & Qt::ShiftModifier);
+    const qsizetype at = positionAt(point);
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    // As in a plain text view, a press on the selection may start dragging it out, and leaves it
+    // as it is until then.
+    if (!extend && hasSelection() && at >= selectionStart() && at <= selectionEnd()) {
+        m_pressedOnSelection = true;
+        m_pressPoint = point;
+        return;
+    }
+    m_cursor.moveTo(at, extend);
     cursorMoved();
 }
 
@@ -523,8 +549,27 @@ void TrafficPane::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton) || !m_pressed)
         return;
-    m_dragPoint = event->position().toPoint();
+    const QPoint point = event->position().toPoint();
+    if (m_pressedOnSelection) {
+        if ((point - m_pressPoint).manhattanLength()
+            > QGuiApplication::styleHints()->startDragDistance())
+            dragSelectionOut();
+        return;
+    }
+    m_dragPoint = point;
     dragTo(m_dragPoint);
+}
+
+void TrafficPane::dragSelectionOut()
+{
+    // The drag takes the button's release: the press ends here, the selection kept.
+    m_pressedOnSelection = false;
+    m_pressed = false;
+    auto *text = new QMimeData;
+    text->setText(selectedText());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(text);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 void TrafficPane::timerEvent(QTimerEvent *event)
@@ -546,6 +591,12 @@ void TrafficPane::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_pressed = false;
     m_dragScroll.stop();
+    if (m_pressedOnSelection) {
+        // A press on the selection let go where it was clears the selection there.
+        m_pressedOnSelection = false;
+        m_cursor.moveTo(positionAt(event->position().toPoint()), false);
+        cursorMoved(false);
+    }
     if (!hasSelection() && m_followedAtPress) {
         // A click selected nothing: the view goes on following.
         m_view.toEnd();
@@ -571,13 +622,60 @@ void TrafficPane::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TrafficPane::wheelEvent(QWheelEvent *event)
 {
-    // Three rows a notch, as a plain text view turns, a part of a notch kept for the next.
-    m_wheelRemainder += event->angleDelta().y();
-    const int notches = m_wheelRemainder / QWheelEvent::DefaultDeltasPerStep;
-    m_wheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
-    if (notches != 0)
-        scrollRows(-notches * QApplication::wheelScrollLines());
     event->accept();
+    const int delta = event->angleDelta().y();
+    const qreal notches = qreal(delta) / QWheelEvent::DefaultDeltasPerStep;
+    // As a plain text view turns: with Ctrl the font grows a point a notch away from the reader
+    // and shrinks one towards them, with Shift the view pages by the rows the end shows, and
+    // without either it scrolls three rows a notch, a part of a notch kept for the next.
+    if (event->modifiers() & Qt::ControlModifier) {
+        zoomBy(notches);
+        return;
+    }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        m_wheelRemainder = 0;
+        const int page = m_view.screenRows();
+        scrollRows(-std::clamp(int(notches * page), -page, page));
+        return;
+    }
+    m_wheelRemainder += delta;
+    const int turned = m_wheelRemainder / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelRemainder -= turned * QWheelEvent::DefaultDeltasPerStep;
+    if (turned != 0)
+        scrollRows(-turned * QApplication::wheelScrollLines());
+}
+
+void TrafficPane::zoomBy(qreal points)
+{
+    QFont zoomed = font();
+    const qreal size = zoomed.pointSizeF() + points;
+    // A font given in pixels has no point size to grow.
+    if (points == 0 || size <= 0)
+        return;
+    zoomed.setPointSizeF(size);
+    // A plain text view keeps its top row's place among the rows of its paragraph, whatever text
+    // that row holds once they are wrapped anew; a view at the end stays at the end.
+    std::optional<std::pair<qsizetype, int>> kept;
+    if (!m_view.atEnd()) {
+        const qsizetype top = topPosition();
+        const qsizetype start = m_text.paragraphAt(top).start;
+        int rows = 0;
+        for (Row row = m_rows.rowAt(start); row.start < top; row = *m_rows.rowAfter(row))
+            ++rows;
+        kept = {start, rows};
+    }
+    setFont(zoomed);
+    if (kept) {
+        Row row = m_rows.rowAt(kept->first);
+        for (int i = 0; i < kept->second; ++i) {
+            const std::optional<Row> after = m_rows.rowAfter(row);
+            if (!after)
+                break;
+            row = *after;
+        }
+        m_view.setTop(row.start);
+        redraw();
+    }
 }
 
 void TrafficPane::contextMenuEvent(QContextMenuEvent *event)

@@ -109,6 +109,8 @@ private:
     void scrollBarMoved(int value);
     int toBar(qsizetype position) const;
     void scrollRows(int rows);
+    // The font a number of points larger, or smaller for fewer than none.
+    void zoomBy(qreal points);
     // The view stays where the reader saw it while they select, whatever arrives.
     void holdForTheReader();
     // After the reader moved the caret or the selection: the view shows the caret, and screen
@@ -123,6 +125,8 @@ private:
     void moveCaretToY(int y, bool down, bool keepAnchor);
     // Drag-selecting to a point of the view, and on past its edges while the button is held.
     void dragTo(QPoint point);
+    // The selection dragged out, as text, to wherever the reader drops it.
+    void dragSelectionOut();
 
     const TrafficLog &m_source;
     const LogText &m_log;
@@ -150,6 +154,9 @@ private:
     // Where the left button went down and whether the view followed the end then.
     bool m_pressed = false;
     bool m_followedAtPress = false;
+    // A press on the selection: a move from there drags the selection out, a release clears it.
+    bool m_pressedOnSelection = false;
+    QPoint m_pressPoint;
     QPoint m_dragPoint;
     QBasicTimer m_dragScroll;
     // A press this soon after a double click, near it, selects the line.

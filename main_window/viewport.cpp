@@ -47,12 +47,14 @@ void Viewport::settle(const Row &top)
 {
     m_atEnd = top.start >= endTop().start;
     m_top = top.start;
+    m_held = false;
 }
 
 void Viewport::holdAt(qsizetype top)
 {
     m_top = top;
     m_atEnd = false;
+    m_held = true;
 }
 
 void Viewport::setTop(qsizetype position)
@@ -119,11 +121,20 @@ std::optional<qsizetype> Viewport::pageUpTop() const
 {
     Row top = origin().row;
     const int rows = std::max(1, m_height / m_rowHeight);
+    bool crossedABreak = false;
     for (int i = 0; i < rows; ++i) {
         const std::optional<Row> before = m_rows.rowBefore(top);
         if (!before)
             return i == 0 ? std::nullopt : std::optional(top.start);
+        crossedABreak = crossedABreak || before->next != before->end;
         top = *before;
+    }
+    // A plain text view looks for the new top in the lines before the one at its top: paging up
+    // from within a line onto that line's first row, it goes a row further, onto the line before.
+    if (!crossedABreak) {
+        const std::optional<Row> before = m_rows.rowBefore(top);
+        if (before && before->next != before->end)
+            return before->start;
     }
     return top.start;
 }

@@ -63,9 +63,15 @@ public:
 
     // Whether the view shows the end and moves on with it.
     bool atEnd() const { return m_atEnd; }
-    void toEnd() { m_atEnd = true; }
+    void toEnd()
+    {
+        m_atEnd = true;
+        m_held = false;
+    }
     // The view stays with `top` at its top, whatever arrives: where it was drawn last.
     void holdAt(qsizetype top);
+    // Whether the view is where it was held, not moved since.
+    bool held() const { return m_held; }
     // Starts the view at the row that shows `position`, or at the end if that is further.
     void setTop(qsizetype position);
     // Scrolls by whole rows, down for positive ones, no further than either end.
@@ -73,8 +79,9 @@ public:
     // Scrolls just far enough that the row showing `position` is wholly on screen.
     void ensureVisible(qsizetype position);
     // The top that a page down or up leaves, as a plain text view pages: down to the first row
-    // not wholly on screen, up by as many rows as the view is high. None where the page is the
-    // last or the first, which moves only the caret.
+    // not wholly on screen, up by as many rows as the view is high (a row more from within a
+    // line onto its first row). None where the page is the last or the first, which moves only
+    // the caret.
     std::optional<qsizetype> pageDownTop() const;
     std::optional<qsizetype> pageUpTop() const;
 
@@ -127,9 +134,10 @@ public:
     // The top of the view at the end: the first of the last rows that fit above the margin.
     Row endTop() const;
 
-private:
-    // The rows the end shows: those that fit above the bottom margin.
+    // The rows the end shows: those that fit above the bottom margin. A page of the wheel.
     int screenRows() const;
+
+private:
     // After a move: a top at or past the end's is the end.
     void settle(const Row &top);
 
@@ -145,6 +153,7 @@ private:
     int m_rowHeight = 1;
     int m_margin = 0;
     bool m_atEnd = true;
+    bool m_held = false;
     // The top when not at the end: a position its row shows.
     qsizetype m_top = 0;
 };

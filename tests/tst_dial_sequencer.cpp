@@ -1,8 +1,10 @@
 #include "commands.h"
 #include "device_link.h"
+#include "grid_timer.h"
 #include "sequence_rig.h"
 #include "traffic_log.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -50,7 +52,7 @@ public:
         sent += text;
         return {};
     }
-    TrafficLog &arrivals() override { return rx; }
+    TrafficLog &receiveLog() override { return rx; }
 
     // The device went away, and the link closed the port without the sequence's doing.
     void lose() { m_open = false; }
@@ -433,6 +435,53 @@ private Q_SLOTS:
         rig.sequencer.Timer11Timer();
         QCOMPARE(replugged.received(), QByteArray("/S\r\n/H11\r\n/D,,,0120-000-000\r\n"));
         QCOMPARE(rig.state(), State::Dialled);
+    }
+
+    // 停止 right after the idle answer, with the real timers: the answer that is still arriving
+    // is logged at the close, or is logged already with the watch's look still to come. Either
+    // way the watch finds both markers at its next look, its dialling cannot be written on the
+    // closed port, and the polling stops with it: nothing is dialled, nothing more is sent.
+    void stopRightAfterTheIdleAnswer_data()
+    {
+        QTest::addColumn<bool>("arrivalEnded");
+        QTest::newRow("the answer still arriving") << false;
+        QTest::newRow("the answer logged, the watch's look to come") << true;
+    }
+
+    void stopRightAfterTheIdleAnswer()
+    {
+        QFETCH(bool, arrivalEnded);
+
+        const QByteArray answer("STATUS RING:OFF DIAL:OFF\r\n");
+        // A try whose timing the machine did not let play out (the arrival ended, or the watch
+        // looked, before the test could press 停止) is made again, never judged.
+        constexpr int kTries = 10;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            SequenceRig rig;
+            QVERIFY2(rig.published, "the pty device could not be published as COM3");
+            QSignalSpy failures(&rig.sequencer, &DialSequencer::failed);
+            QSignalSpy looks(rig.sequencer.findChild<GridTimer *>(u"Timer11"_s),
+                             &GridTimer::timeout);
+            rig.sequencer.dial1Click();
+            QVERIFY(rig.device.write(answer));
+            const QDeadlineTimer deadline(2000);
+            while (!deadline.hasExpired()
+                   && (arrivalEnded ? rig.rx.size() == 0 : rig.device.unread() > 0))
+                QCoreApplication::processEvents();
+            if (!looks.isEmpty() || (rig.rx.size() > 0) != arrivalEnded)
+                continue;
+
+            rig.sequencer.hang1Click();
+            QCOMPARE(rig.rx.text(), u"(10:15:02) "_s + QString::fromLatin1(answer));
+            QCOMPARE(rig.state(), State::PollingWithoutPort);
+            QVERIFY(looks.wait(1000));
+            QCOMPARE(rig.state(), State::Idle);
+            QCOMPARE(rig.device.received(), QByteArray("/H00\r\n"));
+            QCOMPARE(rig.tx.text(), u"(10:15:02) /H00\r\n"_s);
+            QCOMPARE(failures.size(), 0);
+            return;
+        }
+        QFAIL("the machine never let the answer and 停止 come in that order");
     }
 
     void stopAfterTheDeviceWentAwayIsQuiet()

@@ -88,7 +88,8 @@ private Q_SLOTS:
 
         QVERIFY(rig.device.write("STATUS RING:OFF DIAL:ON\r\n"));
         QTRY_COMPARE(ticks.size(), 1);
-        // Nor does it tick on without another arrival, over more than two of its periods.
+        // Nor does it tick on without another arrival, over more than two of its periods: again
+        // no tick over a set span, so the pause is the test.
         QTest::qWait(250);
         QCOMPARE(ticks.size(), 1);
         QVERIFY(!rig.dialled());
@@ -96,7 +97,8 @@ private Q_SLOTS:
         // The second marker is written so that its arrival ends about half a period after a point
         // of the first tick's grid, allowing a few milliseconds for the bytes and the quiet time's
         // timer: a tick timed from that end would fall as far off the grid as any can, which
-        // stands out from a loaded machine's lateness.
+        // stands out from a loaded machine's lateness. The pause places the write on that grid,
+        // which no event marks, so its span is the test.
         constexpr qint64 period = DialSequencer::kIdleWatch.count();
         constexpr qint64 lateness = 40;
         constexpr qint64 writeAt = period / 2 - BurstTimer::kQuiet.count() - 5;

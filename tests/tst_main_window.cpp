@@ -4,6 +4,7 @@
 #include "serial_link.h"
 #include "traffic_pane.h"
 #include "verify_succeeds.h"
+#include "window_geometry.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -34,19 +35,16 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Each control where the window's geometry places it, at the screen's logical resolution.
     void layout_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("twips");
 
-        QTest::newRow("Rx1") << u"Rx1"_s << QRect(90, 105, 3315, 2490);
-        QTest::newRow("Tx1") << u"Tx1"_s << QRect(3480, 120, 3405, 2490);
-        QTest::newRow("Tx1Port") << u"Tx1Port"_s << QRect(120, 2760, 480, 270);
-        QTest::newRow("Label3") << u"Label3"_s << QRect(720, 2760, 855, 195);
-        QTest::newRow("Tx1Number") << u"Tx1Number"_s << QRect(1680, 2760, 1935, 270);
-        QTest::newRow("Label1") << u"Label1"_s << QRect(3720, 2760, 855, 195);
-        QTest::newRow("dial1") << u"dial1"_s << QRect(4560, 2760, 1080, 330);
-        QTest::newRow("hang1") << u"hang1"_s << QRect(5760, 2760, 1080, 330);
+        for (const auto &[name, twips] : WindowGeometry::kControls) {
+            const QString control = QStringView(name).toString();
+            QTest::newRow(qPrintable(control)) << control << twips;
+        }
     }
 
     void layout()
@@ -55,13 +53,13 @@ private Q_SLOTS:
         QFETCH(QRect, twips);
 
         CID window;
-        const double scale = window.logicalDpiX() / 1440.0;
-        const QRect expected(qRound(twips.x() * scale), qRound(twips.y() * scale),
-                             qRound(twips.width() * scale), qRound(twips.height() * scale));
-        QCOMPARE(control(window, name)->geometry(), expected);
+        QCOMPARE(control(window, name)->geometry(),
+                 WindowGeometry::pixels(twips, window.logicalDpiX()));
     }
 
-    // 466 x 214 pixels at 96 DPI, 1.5 times that at 144 DPI (run with QT_SCALE_FACTOR=1.5).
+    // 466 x 214 pixels at 96 DPI, 1.5 times that at 144 DPI (run with QT_SCALE_FACTOR=1.5): the
+    // geometry is in twips, and scaling a layout made at 96 DPI puts 発信 where one made at the
+    // screen's resolution would.
     void sizeOnScreen()
     {
         CID window;
@@ -74,13 +72,12 @@ private Q_SLOTS:
                                  dial.size() * ratio);
         if (dpi == 96) {
             QCOMPARE(size, QSize(466, 214));
-            QCOMPARE(dialOnScreen, QRect(304, 184, 72, 22));
         } else if (dpi == 144) {
             QCOMPARE(size, QSize(699, 321));
-            QCOMPARE(dialOnScreen, QRect(456, 276, 108, 33));
         } else {
             QSKIP(qPrintable(u"the screen is at %1 DPI"_s.arg(dpi)));
         }
+        QCOMPARE(dialOnScreen, WindowGeometry::pixels(WindowGeometry::twipsOf(u"dial1"), int(dpi)));
     }
 
     void windowFrame()

@@ -73,18 +73,22 @@ struct State
     qsizetype anchor;
     qsizetype position;
     qsizetype top;
+    qreal pointSize;
     bool operator==(const State &) const = default;
 };
 
 char *toString(const State &state)
 {
-    return qstrdup(qPrintable(
-        u"anchor %1 caret %2 top %3"_s.arg(state.anchor).arg(state.position).arg(state.top)));
+    return qstrdup(qPrintable(u"anchor %1 caret %2 top %3 at %4 pt"_s.arg(state.anchor)
+                                  .arg(state.position)
+                                  .arg(state.top)
+                                  .arg(state.pointSize)));
 }
 
-// One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), turns of the wheel
-// ("wheel+2" two notches down, "wheel-1" one up), or clicks on the scroll bar's arrows and trough
-// ("arrow+1" the down arrow once, "trough-2" above the handle twice).
+// One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), turns of the wheel, with
+// modifiers too ("wheel+2" two notches down, "C+wheel-1" one up with Ctrl), or clicks on the
+// scroll bar's arrows and trough ("arrow+1" the down arrow once, "trough-2" above the handle
+// twice).
 void act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
 {
     for (const auto &[name, down, up] :
@@ -99,13 +103,19 @@ void act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
             return;
         }
     }
-    if (action.startsWith(u"wheel"_s)) {
+    const qsizetype wheelAt = action.indexOf(u"wheel"_s);
+    if (wheelAt >= 0) {
+        Qt::KeyboardModifiers modifiers;
+        if (action.left(wheelAt).contains(u"S+"_s))
+            modifiers |= Qt::ShiftModifier;
+        if (action.left(wheelAt).contains(u"C+"_s))
+            modifiers |= Qt::ControlModifier;
         // A notch an event, as a wheel turns.
-        const int notches = action.mid(5).toInt();
+        const int notches = action.mid(wheelAt + 5).toInt();
         const QPoint at(wheel->width() / 2, wheel->height() / 2);
         for (int i = 0; i < std::abs(notches); ++i) {
             QWheelEvent event(at, wheel->mapToGlobal(at), {}, QPoint(0, notches > 0 ? -120 : 120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                              Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
             QApplication::sendEvent(wheel, &event);
         }
         return;
@@ -164,6 +174,47 @@ private Q_SLOTS:
             << longLine << qsizetype(0)
             << QStringList {u"wheel+1"_s,  u"wheel+1"_s, u"wheel+3"_s, u"wheel-1"_s,
                             u"wheel+40"_s, u"wheel-2"_s, u"wheel-60"_s};
+        QTest::newRow("rows scrolled with Ctrl, the caret left")
+            << longLine << qsizetype(0)
+            << QStringList {u"C+Down"_s, u"C+Down"_s, u"C+Down"_s,   u"C+Up"_s,   u"Down"_s,
+                            u"C+Up"_s,   u"C+Up"_s,   u"S+C+Down"_s, u"S+C+Up"_s, u"PgDn"_s,
+                            u"C+Down"_s, u"C+Down"_s, u"PgDn"_s,     u"C+Up"_s,   u"Up"_s}
+                + (u"C+Down "_s).repeated(60).split(u' ', Qt::SkipEmptyParts)
+                + QStringList {u"Down"_s, u"C+Up"_s};
+        QTest::newRow("rows of lines scrolled with Ctrl")
+            << lines << qsizetype(30)
+            << (u"C+Down "_s).repeated(50).split(u' ', Qt::SkipEmptyParts)
+                + (u"C+Up "_s).repeated(70).split(u' ', Qt::SkipEmptyParts)
+                + QStringList {u"S+Down"_s, u"C+Down"_s};
+        QTest::newRow("pages with Space")
+            << longLine << qsizetype(0)
+            << QStringList {u"Space"_s, u"Space"_s, u"S+Space"_s, u"Down"_s,    u"Space"_s,
+                            u"PgDn"_s,  u"Space"_s, u"S+Space"_s, u"S+Space"_s, u"PgUp"_s}
+                + (u"Space "_s).repeated(30).split(u' ', Qt::SkipEmptyParts)
+                + (u"S+Space "_s).repeated(40).split(u' ', Qt::SkipEmptyParts);
+        QTest::newRow("pages of lines with Space")
+            << lines << qsizetype(3)
+            << QStringList {u"Space"_s,   u"Space"_s,   u"S+Space"_s, u"Space"_s,
+                            u"Space"_s,   u"Space"_s,   u"Space"_s,   u"Space"_s,
+                            u"Space"_s,   u"S+Space"_s, u"S+Space"_s, u"S+Space"_s,
+                            u"S+Space"_s, u"S+Space"_s, u"S+Space"_s, u"S+Space"_s};
+        QTest::newRow("the wheel with Shift pages")
+            << longLine << qsizetype(0)
+            << QStringList {u"S+wheel+1"_s, u"S+wheel+2"_s,  u"S+wheel-1"_s, u"wheel+1"_s,
+                            u"S+wheel+1"_s, u"S+wheel+40"_s, u"S+wheel-3"_s, u"S+wheel-60"_s};
+        QTest::newRow("the wheel with Shift over lines")
+            << lines << qsizetype(0)
+            << QStringList {u"S+wheel+1"_s, u"S+wheel+1"_s, u"S+wheel+2"_s, u"S+wheel-1"_s,
+                            u"S+wheel+9"_s, u"S+wheel-2"_s, u"S+wheel-9"_s};
+        QTest::newRow("the wheel with Ctrl zooms")
+            << longLine << qsizetype(0)
+            << QStringList {u"C+wheel-1"_s, u"Down"_s,      u"Down"_s,      u"C+wheel-2"_s,
+                            u"PgDn"_s,      u"End"_s,       u"C+wheel+4"_s, u"Down"_s,
+                            u"PgDn"_s,      u"C+wheel-1"_s, u"wheel+2"_s,   u"S+wheel+1"_s};
+        QTest::newRow("the wheel with Ctrl zooms lines")
+            << lines << qsizetype(0)
+            << QStringList {u"C+wheel-2"_s, u"PgDn"_s,       u"C+wheel+3"_s, u"PgDn"_s,
+                            u"Down"_s,      u"C+wheel-10"_s, u"PgDn"_s};
         QTest::newRow("the scroll bar's arrows and trough")
             << longLine << qsizetype(0)
             << QStringList {u"arrow+1"_s,   u"arrow+5"_s,  u"trough+1"_s,  u"arrow-2"_s,
@@ -203,10 +254,12 @@ private Q_SLOTS:
             act(&referenceEdit, referenceEdit.viewport(), referenceEdit.verticalScrollBar(),
                 actions[i]);
             const QTextCursor ref = referenceEdit.textCursor();
-            const State expected {ref.anchor(), ref.position(), topOf(referenceEdit)};
+            const State expected {ref.anchor(), ref.position(), topOf(referenceEdit),
+                                  referenceEdit.font().pointSizeF()};
             const State got {pane.selectionStart() == pane.caretPosition() ? pane.selectionEnd()
                                                                            : pane.selectionStart(),
-                             pane.caretPosition(), pane.positionAt(QPoint(0, 1))};
+                             pane.caretPosition(), pane.positionAt(QPoint(0, 1)),
+                             pane.font().pointSizeF()};
             if (got != expected)
                 qWarning() << "after" << actions.first(i + 1);
             QCOMPARE(got, expected);
@@ -242,30 +295,121 @@ private Q_SLOTS:
         QCOMPARE(pane.caretPosition(), ref.position());
     }
 
+    void clickOnTheSelectionLikeAPlainTextView_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("a click within the selection") << QPoint(60, 30);
+        QTest::newRow("a click on the selection's last row") << QPoint(20, 60);
+        QTest::newRow("a click right of a selected line's end") << QPoint(280, 12);
+        QTest::newRow("a click beside the selection") << QPoint(150, 95);
+    }
+
+    // A press on the selection, let go where it was, clears it there as in a plain text view.
+    void clickOnTheSelectionLikeAPlainTextView()
+    {
+        QFETCH(QPoint, at);
+
+        const QString text = shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(2);
+        SideBySide views(text, QSize(300, 180));
+        QVERIFY(views.shown());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference.edit;
+        pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        const qsizetype from = 5;
+        const qsizetype to = text.indexOf(u"word10"_s);
+        pane.setSelection(from, to);
+        QTextCursor cursor(referenceEdit.document());
+        cursor.setPosition(int(from));
+        cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+        referenceEdit.setTextCursor(cursor);
+        QTRY_VERIFY(!pane.refreshPending());
+        for (QWidget *view : {pane.viewport(), referenceEdit.viewport()})
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        const QTextCursor ref = referenceEdit.textCursor();
+        QVERIFY(!ref.hasSelection());
+        QCOMPARE(pane.hasSelection(), false);
+        QCOMPARE(pane.caretPosition(), ref.position());
+    }
+
     void looksLikeAPlainTextView_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("atTheEnd");
-        QTest::newRow("lines, at the top") << shortLines(40) << false;
-        QTest::newRow("lines, at the end") << shortLines(40) << true;
-        QTest::newRow("a long line, at the top") << shortLines(1) + u'\n' + words(300) << false;
-        QTest::newRow("a few lines") << shortLines(3) << false;
+        QTest::addColumn<qsizetype>("selectionStart");
+        QTest::addColumn<qsizetype>("selectionEnd");
+        const QString wrapped = shortLines(1) + u'\n' + words(40) + u'\n' + shortLines(4);
+        const QString longLine = shortLines(1) + u'\n' + words(300);
+        const qsizetype wordsStart = shortLines(1).size() + 1;
+        const qsizetype none = 0;
+        QTest::newRow("lines, at the top") << shortLines(40) << false << none << none;
+        QTest::newRow("lines, at the end") << shortLines(40) << true << none << none;
+        QTest::newRow("a long line, at the top") << longLine << false << none << none;
+        QTest::newRow("a few lines") << shortLines(3) << false << none << none;
+        QTest::newRow("a wrapped line") << wrapped << false << none << none;
+        QTest::newRow("lines selected across their breaks")
+            << shortLines(40) << false << qsizetype(10) << qsizetype(90);
+        QTest::newRow("a wrapped line, selected within a row")
+            << wrapped << false << wordsStart + 2 << wordsStart + 20;
+        QTest::newRow("a wrapped line, selected across its rows")
+            << wrapped << false << wordsStart + 30 << wordsStart + 200;
+        QTest::newRow("a wrapped line, selected on past its end")
+            << wrapped << false << wordsStart + 100 << wordsStart + 300;
+        QTest::newRow("a wrapped line, selected from the line before")
+            << wrapped << false << qsizetype(5) << wordsStart + 150;
+        QTest::newRow("a long line, selected across its rows")
+            << longLine << false << wordsStart + 30 << wordsStart + 200;
     }
 
-    // The same text drawn the same: the margin around it, the rows' places, the end.
+    // The same text drawn the same: the margin around it, the rows' places, the end, every row of
+    // a wrapped line drawn once, and a selection's highlight.
     void looksLikeAPlainTextView()
     {
         QFETCH(QString, text);
         QFETCH(bool, atTheEnd);
+        QFETCH(qsizetype, selectionStart);
+        QFETCH(qsizetype, selectionEnd);
 
         SideBySide views(text, QSize(300, 160));
         QVERIFY(views.shown());
         TrafficPane &pane = views.pane;
         QPlainTextEdit &referenceEdit = views.reference.edit;
+        pane.setSelection(selectionStart, selectionEnd);
+        QTextCursor cursor(referenceEdit.document());
+        cursor.setPosition(int(selectionStart));
+        cursor.setPosition(int(selectionEnd), QTextCursor::KeepAnchor);
+        referenceEdit.setTextCursor(cursor);
         const QAbstractSlider::SliderAction end
             = atTheEnd ? QAbstractSlider::SliderToMaximum : QAbstractSlider::SliderToMinimum;
         pane.verticalScrollBar()->triggerAction(end);
         referenceEdit.verticalScrollBar()->triggerAction(end);
+        QTRY_VERIFY(!pane.refreshPending());
+        QCOMPARE(pane.viewport()->grab().toImage(), referenceEdit.viewport()->grab().toImage());
+    }
+
+    void zoomsLikeAPlainTextView_data()
+    {
+        QTest::addColumn<int>("notches");
+        QTest::newRow("two notches away, larger") << -2;
+        QTest::newRow("a notch towards the reader, smaller") << 1;
+    }
+
+    // Ctrl and the wheel make the text larger or smaller as in a plain text view, its lines
+    // wrapped anew at the new size.
+    void zoomsLikeAPlainTextView()
+    {
+        QFETCH(int, notches);
+
+        SideBySide views(shortLines(2) + u'\n' + words(40) + u'\n' + shortLines(6),
+                         QSize(300, 160));
+        QVERIFY(views.shown());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference.edit;
+        pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        const qreal before = pane.font().pointSizeF();
+        for (QWidget *view : {pane.viewport(), referenceEdit.viewport()})
+            act(view, view, nullptr, u"C+wheel%1"_s.arg(notches));
+        QCOMPARE(pane.font().pointSizeF(), before - notches);
+        QCOMPARE(referenceEdit.font().pointSizeF(), before - notches);
         QTRY_VERIFY(!pane.refreshPending());
         QCOMPARE(pane.viewport()->grab().toImage(), referenceEdit.viewport()->grab().toImage());
     }

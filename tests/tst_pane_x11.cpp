@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -52,10 +54,31 @@ QImage barPainted(QScrollBar &bar)
     return bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// A window, as another program's, that takes text dropped on it.
+class DropTarget : public QWidget
+{
+public:
+    DropTarget() { setAcceptDrops(true); }
+    QString dropped;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (event->mimeData()->hasText())
+            event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent *event) override
+    {
+        dropped = event->mimeData()->text();
+        event->acceptProposedAction();
+    }
+};
+
 } // namespace
 
 // The pane on a real X server of the test's own, for what only X11 has: the primary selection,
-// and a pointer that really is over the scroll bar.
+// drag and drop between windows, and a pointer that really is over the scroll bar.
 class TestPaneX11 : public QObject
 {
     Q_OBJECT
@@ -112,6 +135,46 @@ private Q_SLOTS:
         }
         QCOMPARE(pane.selectedText(), selected);
         QCOMPARE(clipboard->text(QClipboard::Selection), selected);
+    }
+
+    // The selection dragged out of the pane and dropped on another window arrives there as text,
+    // over the X server's drag and drop; the selection stays.
+    void dragsTheSelectionOut()
+    {
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.setGeometry(20, 20, 300, 150);
+        DropTarget target;
+        target.setGeometry(400, 20, 200, 150);
+        pane.show();
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
+        QTRY_VERIFY(!pane.refreshPending());
+        pane.setSelection(11, 31);
+        QWidget *view = pane.viewport();
+        const QPoint on = pane.characterRect(14).center();
+        const QPoint away = on + QPoint(QApplication::startDragDistance() + 1, 0);
+        // The drag runs a loop of its own until the button is let go: over the target, once the
+        // target has said it takes the text.
+        bool accepted = false;
+        QTimer::singleShot(0, &target, [&] {
+            QDrag *drag = pane.findChild<QDrag *>();
+            QVERIFY(drag);
+            QCOMPARE(drag->mimeData()->text(), u"RING:OFF\n(10:15:04)"_s);
+            connect(drag, &QDrag::actionChanged, &target,
+                    [&](Qt::DropAction action) { accepted = action == Qt::CopyAction; });
+            QWindow *window = target.windowHandle();
+            const QPoint at(target.width() / 2, target.height() / 2);
+            QTest::mouseMove(window, at);
+            QVERIFY(QTest::qWaitFor([&] { return accepted; }));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        });
+        QTest::mousePress(view, Qt::LeftButton, {}, on);
+        QTest::mouseMove(view, away);
+        QTRY_COMPARE(target.dropped, u"RING:OFF\n(10:15:04)"_s);
+        QCOMPARE(pane.selectedText(), u"RING:OFF\n(10:15:04)"_s);
     }
 
     void scrollBarUnderThePointer_data()

@@ -5,6 +5,7 @@
 #include "line_quiet.h"
 #include "link_rig.h"
 #include "message_pattern.h"
+#include "open_link_rig.h"
 #include "paced_writer.h"
 #include "port_locator.h"
 #include "processes.h"
@@ -125,20 +126,17 @@ class TestSerialLink : public QObject
 private Q_SLOTS:
     void openAppliesLineSettings()
     {
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-
-        VERIFY_SUCCEEDS(rig.link.init1com());
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
         QVERIFY(rig.link.isOpen());
-        const termios settings = device.lineSettings();
+        const termios settings = rig.device.lineSettings();
         QCOMPARE(cfgetospeed(&settings), speed_t(B38400));
         QCOMPARE(cfgetispeed(&settings), speed_t(B38400));
         QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
         QCOMPARE(settings.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
         // Nothing is sent on opening: what the opening wrote would leave in the loop's next pass.
         QCoreApplication::processEvents();
-        QCOMPARE(device.received(), QByteArray());
+        QCOMPARE(rig.device.received(), QByteArray());
         QCOMPARE(rig.tx.text(), QString());
     }
 
@@ -214,34 +212,30 @@ private Q_SLOTS:
 
     void portHeldByAnotherLinkIsInUse()
     {
-        LinkRig first;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(first.link.init1com());
+        OpenLinkRig first;
+        VERIFY_SUCCEEDS(first.opening);
 
         TrafficLog rx;
         TrafficLog tx;
         SerialLink second(rx, tx, [] { return u"3"_s; });
         const Failure failure = second.init1com();
         QVERIFY(failure);
-        QVERIFY2(MessagePattern::matches(*failure, inUse(device)), qPrintable(*failure));
+        QVERIFY2(MessagePattern::matches(*failure, inUse(first.device)), qPrintable(*failure));
 
         // The first keeps working.
         VERIFY_SUCCEEDS(first.link.Tx1out(u"/S\r\n"_s));
-        QVERIFY(device.waitForReceived("/S\r\n"));
+        QVERIFY(first.device.waitForReceived("/S\r\n"));
     }
 
     void anotherProcessFindsThePortInUse()
     {
-        LinkRig first;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(first.link.init1com());
+        OpenLinkRig first;
+        VERIFY_SUCCEEDS(first.opening);
 
         const QString report = runProbe({}).trimmed();
-        QVERIFY2(MessagePattern::matches(report, inUse(device)), qPrintable(report));
+        QVERIFY2(MessagePattern::matches(report, inUse(first.device)), qPrintable(report));
         VERIFY_SUCCEEDS(first.link.Tx1out(u"/S\r\n"_s));
-        QVERIFY(device.waitForReceived("/S\r\n"));
+        QVERIFY(first.device.waitForReceived("/S\r\n"));
     }
 
     void deniedDeviceNamesTheDialoutGroup()
@@ -272,16 +266,14 @@ private Q_SLOTS:
 
     void sendWritesThenLogs()
     {
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
 
         VERIFY_SUCCEEDS(rig.link.Tx1out(Commands::line(Commands::kStatusQuery)));
         VERIFY_SUCCEEDS(rig.link.Tx1out(Commands::dialLine(u"０１２０-€"_s)));
-        QVERIFY(device.waitForReceived("/D,,,"));
-        QVERIFY(device.waitForReceived("\r\n/D,,,\x82\x4f\x82\x50\x82\x51\x82\x4f-?\r\n"));
-        QCOMPARE(device.received(),
+        QVERIFY(rig.device.waitForReceived("/D,,,"));
+        QVERIFY(rig.device.waitForReceived("\r\n/D,,,\x82\x4f\x82\x50\x82\x51\x82\x4f-?\r\n"));
+        QCOMPARE(rig.device.received(),
                  QByteArray("/S\r\n/D,,,\x82\x4f\x82\x50\x82\x51\x82\x4f-?\r\n"));
         // The pane shows what went out: the euro sign had no encoding.
         QCOMPARE(rig.tx.text(), u"(10:15:02) /S\r\n(10:15:02) /D,,,０１２０-?\r\n"_s);
@@ -336,13 +328,11 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
 
         for (int attempt = 0; attempt < kTries; ++attempt) {
-            LinkRig rig;
+            OpenLinkRig rig;
+            VERIFY_SUCCEEDS(rig.opening);
             const Entries logged(rig.rx);
-            PtyDevice device;
-            const LineQuiet quiet(rig.link, device);
-            QVERIFY(device.publishAs(3));
-            VERIFY_SUCCEEDS(rig.link.init1com());
-            PacedWriter writer(device, pieces);
+            const LineQuiet quiet(rig.link, rig.device);
+            PacedWriter writer(rig.device, pieces);
             QVERIFY(writer.waitForFinished());
             if (!writer.keptTo(BurstTimer::kQuiet))
                 continue;
@@ -385,13 +375,11 @@ private Q_SLOTS:
         QString shown = decoder.decode(bytes);
         shown += decoder.flush();
         for (int attempt = 0; attempt < kTries; ++attempt) {
-            LinkRig rig;
+            OpenLinkRig rig;
+            VERIFY_SUCCEEDS(rig.opening);
             const Entries logged(rig.rx);
-            PtyDevice device;
-            const LineQuiet quiet(rig.link, device);
-            QVERIFY(device.publishAs(3));
-            VERIFY_SUCCEEDS(rig.link.init1com());
-            PacedWriter writer(device, PacedWriter::pieces(bytes, 1, 260us));
+            const LineQuiet quiet(rig.link, rig.device);
+            PacedWriter writer(rig.device, PacedWriter::pieces(bytes, 1, 260us));
             QVERIFY(writer.waitForFinished());
             if (!writer.keptTo(BurstTimer::kQuiet))
                 continue;
@@ -416,15 +404,15 @@ private Q_SLOTS:
     void arrivalEndsAfterTheLoopStalled()
     {
         using namespace std::chrono_literals;
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
         QSignalSpy read(rig.link.findChild<CommPort *>(), &CommPort::bytesRead);
-        QVERIFY(device.write("RING:"));
+        QVERIFY(rig.device.write("RING:"));
         // The window reads the first bytes, and the arrival's timer runs.
         QVERIFY(read.wait(2000));
-        QVERIFY(device.write("OFF"));
+        QVERIFY(rig.device.write("OFF"));
+        // The stall itself: the loop held up for longer than the cap, which only a set span can
+        // play, so the pause is the test.
         std::this_thread::sleep_for(BurstTimer::kCap + 30ms);
         QTRY_COMPARE_WITH_TIMEOUT(QString(rig.rx.text()).remove(u"(10:15:02) "_s), u"RING:OFF"_s,
                                   1000);
@@ -438,17 +426,15 @@ private Q_SLOTS:
     {
         const QByteArray bytes("RING:OFF \x94");
         for (int attempt = 0; attempt < kTries; ++attempt) {
-            LinkRig rig;
-            PtyDevice device;
-            QVERIFY(device.publishAs(3));
-            VERIFY_SUCCEEDS(rig.link.init1com());
-            QVERIFY(device.write(bytes));
-            QVERIFY(comesTrue([&] { return device.unread() == bytes.size(); },
+            OpenLinkRig rig;
+            VERIFY_SUCCEEDS(rig.opening);
+            QVERIFY(rig.device.write(bytes));
+            QVERIFY(comesTrue([&] { return rig.device.unread() == bytes.size(); },
                               std::chrono::seconds(2)));
             const QDeadlineTimer deadline(2000);
-            while (device.unread() > 0 && !deadline.hasExpired())
+            while (rig.device.unread() > 0 && !deadline.hasExpired())
                 QCoreApplication::processEvents();
-            QCOMPARE(device.unread(), 0);
+            QCOMPARE(rig.device.unread(), 0);
             if (!rig.rx.text().isEmpty())
                 continue;
             VERIFY_SUCCEEDS(rig.link.end1com());
@@ -463,16 +449,14 @@ private Q_SLOTS:
 
     void closeHangsUpOnce()
     {
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
 
         VERIFY_SUCCEEDS(rig.link.end1com());
         QVERIFY(!rig.link.isOpen());
         VERIFY_SUCCEEDS(rig.link.end1com());
         // Read only after the port is closed: the hang-up must have reached the line already.
-        QCOMPARE(device.received(), QByteArray("/H00\r\n"));
+        QCOMPARE(rig.device.received(), QByteArray("/H00\r\n"));
         QCOMPARE(rig.tx.text(), u"(10:15:02) /H00\r\n"_s);
     }
 
@@ -495,14 +479,12 @@ private Q_SLOTS:
 
     void lostDeviceEndsTheGuard()
     {
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
 
-        device.unplug();
+        rig.device.unplug();
         // No event loop meanwhile, so that the link does not close the port: the guard sees the
         // line gone by itself.
         QVERIFY(
@@ -514,10 +496,8 @@ private Q_SLOTS:
     // The guard sleeps in one poll for the life of the port; traffic does not wake it.
     void guardStaysAsleep()
     {
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
         // Named once it has started, and asleep in its poll from then on.
@@ -532,8 +512,8 @@ private Q_SLOTS:
         const QString answer = u"STATUS RING:ON DIAL:OFF\r\n"_s;
         for (int round = 1; round <= 10; ++round) {
             VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
-            QVERIFY(device.waitForReceived(QByteArray("/S\r\n").repeated(round)));
-            QVERIFY(device.write(answer.toLatin1()));
+            QVERIFY(rig.device.waitForReceived(QByteArray("/S\r\n").repeated(round)));
+            QVERIFY(rig.device.write(answer.toLatin1()));
             QTRY_COMPARE(rig.rx.text().count(answer), round);
         }
         // Whatever the traffic woke has been woken by now: a guard woken would have been
@@ -563,28 +543,24 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         QFETCH(Warning, warning);
 
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
         QCOMPARE(::kill(pid_t(started[0]), signalNumber), 0);
         QTest::ignoreMessage(
             QtWarningMsg,
-            qUtf8Printable(warning(UserMessages::guardedPortName(3, device.slavePath()))));
+            qUtf8Printable(warning(UserMessages::guardedPortName(3, rig.device.slavePath()))));
         VERIFY_SUCCEEDS(rig.link.end1com());
         QCOMPARE(guards(), QList<qint64>());
-        QCOMPARE(device.received(), QByteArray("/H00\r\n"));
+        QCOMPARE(rig.device.received(), QByteArray("/H00\r\n"));
     }
 
     // A device that takes nothing: the hang-up cannot leave, and the port closes anyway.
     void undrainedHangUpIsReported()
     {
-        LinkRig rig;
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
         VERIFY_SUCCEEDS(rig.link.Tx1out(QString(1 << 20, u'x')));
         // Whatever the OS has not taken by then is the count of bytes the warning names.
         const qint64 someBytes = 987654321;
@@ -607,14 +583,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, endOfFile);
 
-        LinkRig rig;
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
         QSignalSpy lost(&rig.link, &SerialLink::lineLost);
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(guardHoldsOnlyItsPort());
         // No event loop from here on, so that the link does not find the loss first.
-        if (!goAway(device, endOfFile))
+        if (!goAway(rig.device, endOfFile))
             QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
 
         const Failure failure = rig.link.end1com();
@@ -644,13 +618,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, endOfFile);
 
-        LinkRig rig;
+        OpenLinkRig rig;
+        VERIFY_SUCCEEDS(rig.opening);
         QSignalSpy lost(&rig.link, &SerialLink::lineLost);
-        PtyDevice device;
-        QVERIFY(device.publishAs(3));
-        VERIFY_SUCCEEDS(rig.link.init1com());
         QVERIFY(guardHoldsOnlyItsPort());
-        if (!goAway(device, endOfFile))
+        if (!goAway(rig.device, endOfFile))
             QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
 
         const Failure failure = rig.link.Tx1out(u"/S\r\n"_s);

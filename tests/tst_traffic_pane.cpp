@@ -156,6 +156,14 @@ QImage onScreen(const QWidget &widget)
     return QTest::qWaitFor([&pane] { return !pane.refreshPending(); });
 }
 
+// The left button moved with, to a point of a widget.
+void dragMove(QWidget *widget, QPoint to)
+{
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
 // Where the reader left the view before more arrives.
 enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom };
 
@@ -602,9 +610,19 @@ private Q_SLOTS:
         QCOMPARE(pane.caretPosition(), above.size() + 12);
     }
 
-    // A bigger font wraps the lines into more rows: a view that showed the end shows it still.
+    void aNewFontKeepsTheEnd_data()
+    {
+        QTest::addColumn<bool>("byTheWheel");
+        QTest::newRow("a font set") << false;
+        QTest::newRow("Ctrl and the wheel") << true;
+    }
+
+    // A bigger font, set or zoomed to with Ctrl and the wheel, wraps the lines into more rows: a
+    // view that showed the end shows it still, and goes on following it.
     void aNewFontKeepsTheEnd()
     {
+        QFETCH(bool, byTheWheel);
+
         TrafficLog log;
         TrafficPane pane(log);
         pane.resize(300, 150);
@@ -615,12 +633,28 @@ private Q_SLOTS:
         QScrollBar *bar = pane.verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
         const int before = bar->maximum();
-        QFont bigger = pane.font();
-        bigger.setPointSizeF(bigger.pointSizeF() * 2);
-        pane.setFont(bigger);
+        const qreal size = pane.font().pointSizeF();
+        if (byTheWheel) {
+            QWidget *view = pane.viewport();
+            const QPoint at(view->width() / 2, view->height() / 2);
+            for (int notch = 0; notch < 4; ++notch) {
+                QWheelEvent away(at, view->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton,
+                                 Qt::ControlModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(view, &away);
+            }
+            QCOMPARE(pane.font().pointSizeF(), size + 4);
+        } else {
+            QFont bigger = pane.font();
+            bigger.setPointSizeF(size * 2);
+            pane.setFont(bigger);
+        }
         QVERIFY(upToDate(pane));
         QVERIFY(bar->maximum() > before);
         QCOMPARE(bar->value(), bar->maximum());
+        log.append(u"(10:15:04) OK\r\n"_s);
+        QVERIFY(upToDate(pane));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(pane.rowsOnScreen().last(2), (QStringList {u"(10:15:04) OK"_s, QString()}));
     }
 
     // Selecting by mouse: press, drag, and a double click on a word.
@@ -859,6 +893,8 @@ private Q_SLOTS:
         QTest::mouseRelease(view, Qt::LeftButton, {}, outside);
         const qsizetype caret = pane.caretPosition();
         const qsizetype top = pane.topPosition();
+        // Let go, it stops: nothing moves over the span of many of the drag's steps, a few ms
+        // each, which no event marks, so the pause is the test.
         QTest::qWait(300);
         QCOMPARE(pane.caretPosition(), caret);
         QCOMPARE(pane.topPosition(), top);
@@ -913,6 +949,94 @@ private Q_SLOTS:
             log.append(u"line %1\r\n"_s.arg(i));
         QVERIFY(upToDate(pane));
         QCOMPARE(pane.rowsOnScreen().first(now.size()), now);
+    }
+
+    // A press on the selection and a move drag it out (tst_pane_x11 drops it): the selection
+    // stays as it was, not a new one from the press, and the view does not follow while it does.
+    void aDragFromTheSelectionKeepsIt()
+    {
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        log.append(u"(10:15:03) RING:OFF\r\n(10:15:04) DIAL:OFF\r\n"_s);
+        QVERIFY(upToDate(pane));
+        pane.setSelection(11, 31);
+        QWidget *view = pane.viewport();
+        const QPoint on = pane.characterRect(14).center();
+        const QPoint away = on + QPoint(QApplication::startDragDistance() + 1, 20);
+        QTest::mousePress(view, Qt::LeftButton, {}, on);
+        dragMove(view, away);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, away);
+        QCOMPARE(pane.selectionStart(), qsizetype(11));
+        QCOMPARE(pane.selectionEnd(), qsizetype(31));
+        log.append(manyLines(20));
+        QVERIFY(upToDate(pane));
+        QCOMPARE(pane.topPosition(), qsizetype(0));
+    }
+
+    void aClickEndingASelectionFollowsAgain_data()
+    {
+        QTest::addColumn<bool>("scrolledFirst");
+        QTest::addColumn<bool>("onTheSelection");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("a click beside a selection made at the bottom") << false << false << true;
+        QTest::newRow("a click on a selection made at the bottom") << false << true << true;
+        QTest::newRow("a click on a selection made scrolled up") << true << true << false;
+    }
+
+    // Following paused for a selection made at the bottom goes on after a click that ends it,
+    // as after a click that selects nothing; a reader who scrolled up first keeps their place.
+    void aClickEndingASelectionFollowsAgain()
+    {
+        QFETCH(bool, scrolledFirst);
+        QFETCH(bool, onTheSelection);
+        QFETCH(bool, follows);
+
+        TrafficLog log;
+        TrafficPane pane(log);
+        pane.resize(300, 150);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        log.append(manyLines(50));
+        QVERIFY(upToDate(pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        QWidget *view = pane.viewport();
+        if (scrolledFirst) {
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            QVERIFY(upToDate(pane));
+        }
+        const QStringList rows = pane.rowsOnScreen();
+        // The second row on screen selected by a drag along it.
+        const int row = pane.fontMetrics().lineSpacing();
+        const QPoint start(2, row + row / 2);
+        const QPoint end(view->width() - 2, row + row / 2);
+        QTest::mousePress(view, Qt::LeftButton, {}, start);
+        dragMove(view, end);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, end);
+        QCOMPARE(pane.selectedText(), rows[1]);
+        for (int i = 50; i < 60; ++i)
+            log.append(u"line %1\r\n"_s.arg(i));
+        QVERIFY(upToDate(pane));
+        // All but the last row, which is where the next entry goes.
+        const QStringList seen = rows.first(rows.size() - 1);
+        QCOMPARE(pane.rowsOnScreen().first(seen.size()), seen);
+
+        const QPoint click = onTheSelection ? pane.characterRect(pane.selectionStart() + 2).center()
+                                            : QPoint(2, row / 2);
+        QTest::mouseClick(view, Qt::LeftButton, {}, click);
+        QVERIFY(!pane.hasSelection());
+        for (int i = 60; i < 70; ++i) {
+            log.append(u"line %1\r\n"_s.arg(i));
+            QVERIFY(upToDate(pane));
+        }
+        if (follows) {
+            QCOMPARE(bar->value(), bar->maximum());
+            QCOMPARE(pane.rowsOnScreen().last(2), (QStringList {u"line 69"_s, QString()}));
+        } else {
+            QCOMPARE(pane.rowsOnScreen().first(seen.size()), seen);
+        }
     }
 
     // Following the end moves what is on screen up and draws only what arrived, or draws the view

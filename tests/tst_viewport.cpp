@@ -179,6 +179,43 @@ private Q_SLOTS:
         QCOMPARE(view.pageDownTop(), std::nullopt);
     }
 
+    // A view held where following paused stays held until it moves, to the end or anywhere.
+    void heldUntilMoved()
+    {
+        FixedRows rows(std::vector<qsizetype>(40, 4), 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        QVERIFY(!view.held());
+        view.holdAt(view.origin().row.start);
+        QVERIFY(view.held());
+        QVERIFY(!view.atEnd());
+        view.scrollBy(-1);
+        QVERIFY(!view.held());
+        view.holdAt(view.origin().row.start);
+        view.toEnd();
+        QVERIFY(!view.held());
+        view.holdAt(rows.lineStart(20));
+        view.setTop(rows.lineStart(20));
+        QVERIFY(!view.held());
+    }
+
+    // Paging up from within a line by just its rows above the top, a plain text view goes past
+    // the line's first row onto the line before; a page that crosses a line break does not.
+    void aPageUpOntoTheFirstRowOfALine()
+    {
+        FixedRows rows({25, 120, 25, 200}, 10);
+        Viewport view(rows);
+        view.setGeometry(kHeight, kRow, kMargin);
+        const qsizetype wrapped = rows.lineStart(1);
+        // A page up is ten rows: from the wrapped line's eleventh row onto its first, and on.
+        view.setTop(wrapped + 100);
+        QCOMPARE(view.pageUpTop(), rows.lineStart(0) + 20);
+        view.setTop(wrapped + 110);
+        QCOMPARE(view.pageUpTop(), wrapped + 10);
+        view.setTop(wrapped + 80);
+        QCOMPARE(view.pageUpTop(), rows.lineStart(0) + 10);
+    }
+
     // Following the end, a refresh moves the picture up by the rows that arrived and draws from
     // the last row pictured down, that row having grown.
     void aRefreshMovesThePicture()

@@ -4,6 +4,7 @@
 // pseudo-terminal as the device on COM3. Shared by the end-to-end tests, which run as programs of
 // their own so that CTest can run them side by side.
 #include "failure.h"
+#include "window_geometry.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -11,12 +12,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 class PtyDevice;
 
-// Window positions at 96 DPI: the centres of 発信, 停止 and the transmit pane.
-inline const QPoint kDial(304 + 36, 184 + 11);
-inline const QPoint kStop(384 + 36, 184 + 11);
-inline const QPoint kTransmitPane(232 + 113, 8 + 83);
+// The centre of a control, in window coordinates on the tests' X servers, which are at 96 DPI.
+constexpr QPoint centreOf(std::u16string_view control)
+{
+    const QRect place = WindowGeometry::pixels(WindowGeometry::twipsOf(control), 96);
+    return place.topLeft() + QPoint(place.width() / 2, place.height() / 2);
+}
+
+inline constexpr QPoint kDial = centreOf(u"dial1");
+inline constexpr QPoint kStop = centreOf(u"hang1");
+inline constexpr QPoint kTransmitPane = centreOf(u"Tx1");
 
 inline const QByteArray kIdleStatus("STATUS RING:OFF DIAL:OFF\r\n");
 inline const QByteArray kDialled("/H11\r\n/D,,,0120-000-000\r\n");

@@ -26,6 +26,7 @@ inline bool pressReaderKey(QWidget *widget, const QString &action)
         {QStringLiteral("Left"), Qt::Key_Left},   {QStringLiteral("Right"), Qt::Key_Right},
         {QStringLiteral("Home"), Qt::Key_Home},   {QStringLiteral("End"), Qt::Key_End},
         {QStringLiteral("PgUp"), Qt::Key_PageUp}, {QStringLiteral("PgDn"), Qt::Key_PageDown},
+        {QStringLiteral("Space"), Qt::Key_Space},
     };
     const auto found = names.constFind(key);
     if (found == names.cend())

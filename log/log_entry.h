@@ -5,7 +5,7 @@
 
 #include <limits>
 
-// One entry of a traffic pane: "(" HH:MM:SS ") " and the text, with nothing after it.
+// One entry of a traffic log: "(" HH:MM:SS ") " and the text, with nothing after it.
 QString logEntry(QTime time, QStringView text);
 
 // The local time of day that entries are stamped with, to the second. Local time costs a look at
