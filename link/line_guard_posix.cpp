@@ -1,5 +1,6 @@
 #include "line_guard.h"
 
+#include "descriptor_write.h"
 #include "forced_hang_up.h"
 #include "user_messages.h"
 
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -30,38 +30,12 @@ std::atomic<int> guardedPort {-1};
 std::atomic<int> guardSocket {-1};
 static_assert(std::atomic<int>::is_always_lock_free, "read from signal handlers");
 
-long elapsedMs(const timespec &since)
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
-}
-
 // Writes all of the hang-up on the non-blocking port, waiting for room up to
-// ForcedHangUp::kWriteMs. Async-signal-safe.
+// ForcedHangUp::kWriteMs in all. Async-signal-safe.
 bool writeHangUp(int port)
 {
-    timespec start {};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    size_t done = 0;
-    const size_t size = ForcedHangUp::kSize;
-    while (done < size) {
-        const ssize_t n = ::write(port, ForcedHangUp::kLine + done, size - done);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        const long left = ForcedHangUp::kWriteMs - elapsedMs(start);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return false;
-        if (left <= 0)
-            return false;
-        pollfd writable {port, POLLOUT, 0};
-        ::poll(&writable, 1, int(left));
-    }
-    return true;
+    return DescriptorWrite::writeAll(port, ForcedHangUp::kLine, ForcedHangUp::kSize,
+                                     ForcedHangUp::kWriteMs);
 }
 
 // Closes every descriptor but `keep` and `alsoKeep`.
