@@ -1,5 +1,6 @@
 #include "comm_port.h"
 
+#include "line_status.h"
 #include "port_locator.h"
 #include "user_messages.h"
 
@@ -10,10 +11,8 @@
 
 #include <utility>
 
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_WIN
 #include <cerrno>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -28,35 +27,11 @@ bool accessDenied(const QString &path)
 }
 #endif
 
-bool osHasInput(const QSerialPort &port)
-{
-#ifdef Q_OS_UNIX
-    int waiting = 0;
-    return port.isOpen() && ::ioctl(port.handle(), FIONREAD, &waiting) == 0 && waiting > 0;
-#else
-    Q_UNUSED(port);
-    return false;
-#endif
-}
-
-// Whether the line has hung up (its device went away): QSerialPort reports that and a full output
-// queue alike, as a resource error.
-bool lineHungUp(const QSerialPort &port)
-{
-#ifdef Q_OS_UNIX
-    pollfd line {int(port.handle()), 0, 0};
-    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    Q_UNUSED(port);
-    return false;
-#endif
-}
-
 } // namespace
 
 CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *parent)
     : QObject(parent)
-    , m_burst([this] { return osHasInput(m_port); })
+    , m_burst([this] { return m_port.isOpen() && LineStatus::hasInput(m_port.handle()); })
     , m_lineEvents(std::move(lineDriver))
 {
     connect(&m_port, &QSerialPort::readyRead, this, &CommPort::onReadyRead);
@@ -126,7 +101,8 @@ Failure CommPort::output(const QByteArray &bytes)
     bool refused = m_port.write(bytes) != bytes.size();
     // A full output queue is no failure: what the OS cannot take yet follows from the loop.
     if (!refused && !m_port.flush())
-        refused = m_port.error() != QSerialPort::ResourceError || lineHungUp(m_port);
+        refused
+            = m_port.error() != QSerialPort::ResourceError || LineStatus::hungUp(m_port.handle());
     if (refused)
         return UserMessages::writeFailed(m_number, m_port.errorString());
     // Line errors, and a modem change that came just before the watch's wait, wake no one; a

@@ -11,6 +11,8 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #elif defined(Q_OS_WIN)
+#include "comm_status_windows.h"
+
 #include <windows.h>
 #endif
 
@@ -67,11 +69,14 @@ public:
     int readCounters(LineEventWatch::Descriptor port, LineEventWatch::Counters &counters) override
     {
         DWORD modem = 0;
-        DWORD errors = 0;
+        if (!::GetCommModemStatus(port, &modem))
+            return ENOTTY;
         // QSerialPort does not stop the line at an error, so clearing the errors here takes
         // nothing from it.
-        if (!::GetCommModemStatus(port, &modem) || !::ClearCommError(port, &errors, nullptr))
+        const std::optional<DWORD> taken = CommStatus::takeErrors(port);
+        if (!taken)
             return ENOTTY;
+        const DWORD errors = *taken;
         const DWORD changed = m_looked ? modem ^ m_modem : 0;
         m_modem = modem;
         m_looked = true;
