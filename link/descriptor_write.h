@@ -8,6 +8,9 @@
 // fatal-signal handler, from an exit handler and in the forked guard of a process that may have
 // had other threads. Nothing here may allocate, lock or call anything but write, poll and
 // clock_gettime.
+//
+// On Windows the guard writes with ForcedHangUp::write (forced_hang_up_windows.h) instead: an
+// overlapped WriteFile waits on an event, where a descriptor waits in poll.
 
 #include <cerrno>
 #include <cstddef>
