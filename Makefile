@@ -35,7 +35,8 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 120
 
-.PHONY: all build configure deps test demo run format format-check bench fuzz install clean package test-fresh
+.PHONY: all build configure deps test demo run format format-check bench fuzz install clean package test-fresh \
+        windows package-windows test-windows
 
 all: build
 
@@ -96,5 +97,21 @@ fuzz: deps
 package: deps build
 	cd $(BUILD) && cpack -G DEB
 
+# Windows, cross-built from here: `make windows` leaves build-windows/Korvane, korvane.exe with
+# every DLL beside it (the first run builds Qt for Windows into a cache, see README);
+# `make package-windows` makes its installer and zip; `make test-windows` runs the Windows tests
+# under Wine.
+WINDOWS_BUILD ?= build-windows
+
+windows: deps configure
+	@KORVANE_QT_JOBS=$(JOBS) scripts/build-windows $(BUILD) $(WINDOWS_BUILD) $(WERROR)
+
+package-windows: windows
+	@scripts/package-windows $(WINDOWS_BUILD) $(shell sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+test-windows: windows
+	cmake --build $(BUILD) --target tst_wine_end_to_end
+	@KORVANE_QT_JOBS=$(JOBS) scripts/test-windows $(BUILD) $(WINDOWS_BUILD) $(JOBS)
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz $(WINDOWS_BUILD)

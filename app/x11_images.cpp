@@ -10,7 +10,9 @@
 #include <xcb/xcb.h>
 #endif
 
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -44,6 +46,11 @@ void makeRoomForRepaints()
 
 bool makeRoomForRepaints(int socket)
 {
+#ifndef Q_OS_UNIX
+    // Elsewhere no X server is reached through a descriptor of the program's own.
+    Q_UNUSED(socket);
+    return false;
+#else
     sockaddr_storage address {};
     socklen_t length = sizeof address;
     if (::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0
@@ -53,4 +60,5 @@ bool makeRoomForRepaints(int socket)
     // The kernel caps the size at what the system allows; a smaller buffer still holds more.
     const int size = kSendBuffer;
     return ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
+#endif
 }

@@ -1,6 +1,8 @@
 #include "comm_port.h"
 
+#include "line_status.h"
 #include "port_locator.h"
+#include "user_messages.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -9,58 +11,27 @@
 
 #include <utility>
 
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_WIN
 #include <cerrno>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
+#ifndef Q_OS_WIN
 // QSerialPort reports a device the user may not open and one that another program holds both as
 // PermissionError; only the first fails a plain access check.
 bool accessDenied(const QString &path)
 {
-#ifdef Q_OS_UNIX
     return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
 }
-
-bool osHasInput(const QSerialPort &port)
-{
-#ifdef Q_OS_UNIX
-    int waiting = 0;
-    return port.isOpen() && ::ioctl(port.handle(), FIONREAD, &waiting) == 0 && waiting > 0;
-#else
-    Q_UNUSED(port);
-    return false;
 #endif
-}
-
-// Whether the line has hung up (its device went away): QSerialPort reports that and a full output
-// queue alike, as a resource error.
-bool lineHungUp(const QSerialPort &port)
-{
-#ifdef Q_OS_UNIX
-    pollfd line {int(port.handle()), 0, 0};
-    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    Q_UNUSED(port);
-    return false;
-#endif
-}
 
 } // namespace
 
 CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *parent)
     : QObject(parent)
-    , m_burst([this] { return osHasInput(m_port); })
+    , m_burst([this] { return m_port.isOpen() && LineStatus::hasInput(m_port.handle()); })
     , m_lineEvents(std::move(lineDriver))
 {
     connect(&m_port, &QSerialPort::readyRead, this, &CommPort::onReadyRead);
@@ -72,11 +43,8 @@ CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *
 Failure CommPort::setCommPort(int number)
 {
     const QString path = PortLocator::devicePath(number);
-    if (path.isEmpty()) {
-        return u"COM%1 というポートはありません。COM1〜COM96 を指定するか、%2 に com%1 という名前で機器へのリンクを置いてください。"_s
-            .arg(number)
-            .arg(PortLocator::linkFolder());
-    }
+    if (path.isEmpty())
+        return UserMessages::noSuchPort(number);
     m_number = number;
     m_path = path;
     return {};
@@ -84,10 +52,18 @@ Failure CommPort::setCommPort(int number)
 
 Failure CommPort::open()
 {
+#ifdef Q_OS_WIN
+    // A device name, \\.\COMn: nothing to follow, and a file look-up on it might open the port.
+    const QString device = m_path;
+    const QString target = m_path;
+#else
     // Opening the device itself rather than the link gives other programs' lock files and ours
     // the same name.
     const QFileInfo info(m_path);
     const QString device = info.exists() ? info.canonicalFilePath() : m_path;
+    const QString target
+        = info.isSymLink() ? UserMessages::linkedDevice(m_path, info.symLinkTarget()) : m_path;
+#endif
     m_port.setPortName(device);
     m_port.setBaudRate(QSerialPort::Baud38400);
     m_port.setDataBits(QSerialPort::Data8);
@@ -95,29 +71,23 @@ Failure CommPort::open()
     m_port.setStopBits(QSerialPort::OneStop);
     if (m_port.open(QIODevice::ReadWrite)) {
         m_lost = false;
-        m_lineEvents.start(int(m_port.handle()));
-        m_guard.watch(int(m_port.handle()), u"COM%1（%2）"_s.arg(m_number).arg(device));
+        m_lineEvents.start(m_port.handle());
+        m_guard.watch(m_port.handle(), UserMessages::guardedPortName(m_number, device));
         return {};
     }
 
-    const QString target = info.isSymLink() ? m_path + u" → "_s + info.symLinkTarget() : m_path;
     const QString reason = m_port.errorString();
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        return u"COM%1 を開けません: %2 が見つかりません（%3）。機器がつながっているか、%4 のリンクが正しいかを確かめてください。"_s
-            .arg(m_number)
-            .arg(target, reason, PortLocator::linkFolder());
+        return UserMessages::deviceNotFound(m_number, target, reason);
     case QSerialPort::PermissionError:
-        if (accessDenied(device)) {
-            return u"COM%1 を開けません: %2 を開く権限がありません（%3）。このユーザーを dialout グループに加えて（sudo adduser $USER dialout）、ログインし直してください。"_s
-                .arg(m_number)
-                .arg(target, reason);
-        }
-        return u"COM%1 を開けません: %2 はほかのプログラムが使っています（%3）。そのプログラムを終えてから、もう一度発信してください。"_s
-            .arg(m_number)
-            .arg(target, reason);
+#ifndef Q_OS_WIN
+        if (accessDenied(device))
+            return UserMessages::accessDenied(m_number, target, reason);
+#endif
+        return UserMessages::portInUse(m_number, target, reason);
     default:
-        return u"COM%1 を開けません: %2（%3）。"_s.arg(m_number).arg(target, reason);
+        return UserMessages::openFailed(m_number, target, reason);
     }
 }
 
@@ -125,15 +95,16 @@ Failure CommPort::output(const QByteArray &bytes)
 {
     // Checked here so that a write on a closed port fails quietly instead of through a warning.
     if (!m_port.isOpen())
-        return u"COM%1 は開いていません。"_s.arg(m_number);
+        return UserMessages::portNotOpen(m_number);
     const QScopedValueRollback writing(m_writing, true);
     m_port.clearError();
     bool refused = m_port.write(bytes) != bytes.size();
     // A full output queue is no failure: what the OS cannot take yet follows from the loop.
     if (!refused && !m_port.flush())
-        refused = m_port.error() != QSerialPort::ResourceError || lineHungUp(m_port);
+        refused
+            = m_port.error() != QSerialPort::ResourceError || LineStatus::hungUp(m_port.handle());
     if (refused)
-        return u"COM%1 に書き込めません（%2）。"_s.arg(m_number).arg(m_port.errorString());
+        return UserMessages::writeFailed(m_number, m_port.errorString());
     // Line errors, and a modem change that came just before the watch's wait, wake no one; a
     // write, such as the status poll's, is a moment to look for them even on a line that sends
     // nothing.

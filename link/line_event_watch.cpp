@@ -10,6 +10,10 @@
 #include <linux/serial.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#elif defined(Q_OS_WIN)
+#include "comm_status_windows.h"
+
+#include <windows.h>
 #endif
 
 namespace {
@@ -36,13 +40,14 @@ void installWakeHandler()
 class TtyDriver : public LineEventWatch::Driver
 {
 public:
-    int waitForModemChange(int descriptor) override
+    int waitForModemChange(LineEventWatch::Descriptor descriptor) override
     {
         const int lines = TIOCM_CTS | TIOCM_DSR | TIOCM_CD | TIOCM_RNG;
         return ::ioctl(descriptor, TIOCMIWAIT, lines) == 0 ? 0 : errno;
     }
 
-    int readCounters(int descriptor, LineEventWatch::Counters &counters) override
+    int readCounters(LineEventWatch::Descriptor descriptor,
+                     LineEventWatch::Counters &counters) override
     {
         serial_icounter_struct icount {};
         if (::ioctl(descriptor, TIOCGICOUNT, &icount) != 0)
@@ -52,13 +57,59 @@ public:
         return 0;
     }
 };
+#elif defined(Q_OS_WIN)
+// Windows keeps no counts: each look counts what changed since the last one.
+class TtyDriver : public LineEventWatch::Driver
+{
+public:
+    // Waiting would take WaitCommEvent, of which a port has one at a time, and QSerialPort's
+    // wait for input holds it.
+    int waitForModemChange(LineEventWatch::Descriptor) override { return ENOTTY; }
+
+    int readCounters(LineEventWatch::Descriptor port, LineEventWatch::Counters &counters) override
+    {
+        DWORD modem = 0;
+        if (!::GetCommModemStatus(port, &modem))
+            return ENOTTY;
+        // QSerialPort does not stop the line at an error, so clearing the errors here takes
+        // nothing from it.
+        const std::optional<DWORD> taken = CommStatus::takeErrors(port);
+        if (!taken)
+            return ENOTTY;
+        const DWORD errors = *taken;
+        const DWORD changed = m_looked ? modem ^ m_modem : 0;
+        m_modem = modem;
+        m_looked = true;
+        m_counts.cts += int((changed & MS_CTS_ON) != 0);
+        m_counts.dsr += int((changed & MS_DSR_ON) != 0);
+        m_counts.rng += int((changed & MS_RING_ON) != 0);
+        m_counts.dcd += int((changed & MS_RLSD_ON) != 0);
+        m_counts.frame += int((errors & CE_FRAME) != 0);
+        m_counts.overrun += int((errors & CE_OVERRUN) != 0);
+        m_counts.parity += int((errors & CE_RXPARITY) != 0);
+        m_counts.brk += int((errors & CE_BREAK) != 0);
+        m_counts.bufOverrun += int((errors & CE_RXOVER) != 0);
+        counters = m_counts;
+        return 0;
+    }
+
+private:
+    DWORD m_modem = 0;
+    bool m_looked = false;
+    LineEventWatch::Counters m_counts;
+};
+
+void installWakeHandler() { }
 #else
 // Elsewhere the line's events are not watched.
 class TtyDriver : public LineEventWatch::Driver
 {
 public:
-    int waitForModemChange(int) override { return ENOTTY; }
-    int readCounters(int, LineEventWatch::Counters &) override { return ENOTTY; }
+    int waitForModemChange(LineEventWatch::Descriptor) override { return ENOTTY; }
+    int readCounters(LineEventWatch::Descriptor, LineEventWatch::Counters &) override
+    {
+        return ENOTTY;
+    }
 };
 
 void installWakeHandler() { }
@@ -92,7 +143,7 @@ LineEventWatch::~LineEventWatch()
     stop();
 }
 
-void LineEventWatch::start(int descriptor)
+void LineEventWatch::start(Descriptor descriptor)
 {
     stop();
     m_descriptor = descriptor;
@@ -141,7 +192,7 @@ void LineEventWatch::checkCounters()
         compare(m_descriptor, m_generation);
 }
 
-void LineEventWatch::run(int descriptor, int generation)
+void LineEventWatch::run(Descriptor descriptor, int generation)
 {
 #ifdef Q_OS_LINUX
     sigset_t wake;
@@ -172,7 +223,7 @@ void LineEventWatch::run(int descriptor, int generation)
     m_threadEnded.notify_all();
 }
 
-bool LineEventWatch::compare(int descriptor, int generation, Counters *looked)
+bool LineEventWatch::compare(Descriptor descriptor, int generation, Counters *looked)
 {
     int events = 0;
     {

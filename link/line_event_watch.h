@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port_handle.h"
+
 #include <QObject>
 
 #include <atomic>
@@ -38,16 +40,21 @@ public:
         int bufOverrun = 0;
     };
 
+    using Descriptor = PortHandle;
+
     // The two requests made of the driver; each returns 0 or an errno value.
     class Driver
     {
     public:
         virtual ~Driver() = default;
         // Blocks until a modem line changes; a signal ends it early with EINTR.
-        virtual int waitForModemChange(int descriptor) = 0;
-        virtual int readCounters(int descriptor, Counters &counters) = 0;
+        virtual int waitForModemChange(Descriptor descriptor) = 0;
+        virtual int readCounters(Descriptor descriptor, Counters &counters) = 0;
     };
-    // TIOCMIWAIT and TIOCGICOUNT on a tty.
+    // TIOCMIWAIT and TIOCGICOUNT on a tty. On Windows, where nothing can wait for a modem line
+    // beside QSerialPort's own wait for input, the modem lines' states (GetCommModemStatus) and
+    // the line's errors (ClearCommError), counted at each look: a modem line that changes and
+    // changes back between two looks is not seen.
     static std::unique_ptr<Driver> ttyDriver();
 
     explicit LineEventWatch(std::unique_ptr<Driver> driver = ttyDriver(),
@@ -55,7 +62,7 @@ public:
     ~LineEventWatch() override;
 
     // Watches the open line `descriptor` until stop().
-    void start(int descriptor);
+    void start(Descriptor descriptor);
     // Returns once the thread has ended; no lineEvent() follows, not even one already posted.
     // Must come before the descriptor is closed.
     void stop();
@@ -69,14 +76,14 @@ Q_SIGNALS:
     void lineEvent();
 
 private:
-    void run(int descriptor, int generation);
+    void run(Descriptor descriptor, int generation);
     // Posts an event per kind whose counter moved since the last look; false when the counters
     // cannot be read. `looked` receives what was read.
-    bool compare(int descriptor, int generation, Counters *looked = nullptr);
+    bool compare(Descriptor descriptor, int generation, Counters *looked = nullptr);
 
     std::unique_ptr<Driver> m_driver;
     std::thread m_thread;
-    int m_descriptor = -1;
+    Descriptor m_descriptor {};
     // Events posted before the latest start() or stop() are dropped on arrival; loop only.
     int m_generation = 0;
     // Whether the driver keeps counters, even where it cannot wait for modem lines; loop only.

@@ -1,37 +1,60 @@
 #pragma once
 
+#include "port_handle.h"
+
 #include <QString>
 
+#ifndef Q_OS_WIN
 #include <sys/types.h>
+#endif
 
 // Hangs the line up when Korvane ends with the port open but without closing it: a crash, an
-// exit() from inside Qt, SIGKILL. While the port is open a small process forked from Korvane, the
-// guard, holds the port's descriptor and one end of a socket whose other end only Korvane holds.
-// When that socket ends without Korvane having released the guard, Korvane is gone, and the
-// guard sends the hang-up line itself. Inside the process, hangUpNow() does the same from a
-// fatal-signal handler or an exit handler, and tells the guard that it need not.
+// exit() from inside Qt, a kill (SIGKILL; TerminateProcess, as Task Manager does). While the port
+// is open a small process, the guard, holds the port too and waits for Korvane to end. When
+// Korvane ends without having released the guard, the guard sends the hang-up line itself.
+// Inside the process, hangUpNow() does the same from a crash handler or an exit handler, and
+// tells the guard that it need not.
+//
+// On Linux the guard is forked from Korvane and holds the port's descriptor and one end of a
+// socket whose other end only Korvane holds: the socket's end is Korvane's. On Windows it is
+// korvane-guard.exe, from beside the program, and holds a duplicate of the port's handle and a
+// handle of Korvane's process, which Windows signals when the process has ended.
 class LineGuard
 {
 public:
+    // How long a normal close waits for the guard to end before it ends it.
+    static constexpr int kReleaseWaitMs = 200;
+
     LineGuard() = default;
     ~LineGuard() { release(); }
     LineGuard(const LineGuard &) = delete;
     LineGuard &operator=(const LineGuard &) = delete;
 
-    // Guards the open port `descriptor`; `portName` names it in warnings. A guard that cannot
-    // start is reported on standard error, and the port works on without it.
-    void watch(int descriptor, const QString &portName);
+    // Guards the open `port`; `portName` names it in warnings. A guard that cannot start is
+    // reported on standard error, and the port works on without it.
+    void watch(PortHandle port, const QString &portName);
     // Lets go of the port before it is closed: the guard ends without sending anything, and is
     // gone when this returns, so that the port can be opened again at once.
     void release();
 
-    // Sends the hang-up line on the guarded port, at most once, and clears the port's exclusive
-    // use so that the next program can open it. Async-signal-safe.
+    // Sends the hang-up line on the guarded port, at most once, and leaves the port so that the
+    // next program can open it. Async-signal-safe on Linux; on Windows, safe in an
+    // unhandled-exception filter.
     static void hangUpNow() noexcept;
 
 private:
+#ifdef Q_OS_WIN
+    // The port, and Korvane's HANDLEs: the events that tell the guard it is released or need not
+    // hang up, the event of the in-process hang-up's write, and the guard's process.
+    PortHandle m_port = nullptr;
+    void *m_released = nullptr;
+    void *m_hungUp = nullptr;
+    void *m_writeDone = nullptr;
+    void *m_guard = nullptr;
+#else
     int m_port = -1;
     int m_socket = -1;
     pid_t m_guard = -1;
+#endif
     QString m_portName;
 };

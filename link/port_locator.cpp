@@ -23,7 +23,8 @@ QString linkPath(int number)
 QString devicePath(int number)
 {
 #ifdef Q_OS_WIN
-    return number > 0 ? "COM"_L1 + QString::number(number) : QString();
+    // The device namespace's name, which COM10 and above need and the others take too.
+    return number > 0 ? "\\\\.\\COM"_L1 + QString::number(number) : QString();
 #else
     const QFileInfo link(linkPath(number));
     if (link.isSymLink() || link.exists())

@@ -3,7 +3,8 @@
 #include <QString>
 
 // Where a port number leads. A link named "comN" in the user's port-link folder wins; otherwise
-// COM1-32, COM33-64 and COM65-96 are the first 32 devices of ttyS, ttyUSB and ttyACM.
+// COM1-32, COM33-64 and COM65-96 are the first 32 devices of ttyS, ttyUSB and ttyACM. On Windows
+// port N is Windows' own COMN, by its device name \\.\COMN, and there is no link folder.
 namespace PortLocator {
 
 // $XDG_CONFIG_HOME/korvane/ports, or ~/.config/korvane/ports when that is unset.

@@ -3,15 +3,7 @@
 #include "commands.h"
 #include "log_entry.h"
 #include "port_number.h"
-
-using namespace Qt::StringLiterals;
-
-namespace {
-
-// How long a hang-up may take to reach the OS before the port closes anyway.
-constexpr std::chrono::milliseconds kHangUpDrain {500};
-
-} // namespace
+#include "user_messages.h"
 
 SerialLink::SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QObject *parent,
                        std::unique_ptr<LineEventWatch::Driver> lineDriver)
@@ -36,10 +28,8 @@ Failure SerialLink::init1com()
         return {};
     const QString field = m_portField();
     const std::optional<qint16> number = portNumberFromText(field);
-    if (!number) {
-        return u"COMポートの番号「%1」はポート番号として扱える範囲（-32768〜32767）を超えています。1〜96 などの番号を入れてください。"_s
-            .arg(field);
-    }
+    if (!number)
+        return UserMessages::portNumberOutOfRange(field);
     if (Failure failure = MSComm1.setCommPort(*number))
         return failure;
     return MSComm1.open();
@@ -53,15 +43,14 @@ Failure SerialLink::end1com()
     // it closes whatever the write did.
     Failure failure = Tx1out(Commands::line(Commands::kHangUp));
     if (failure) {
-        failure = *failure
-            + u"切断コマンド（/H00）を送れないまま、ポートを閉じました。機器がまだ回線をつないでいるなら、機器の側で切ってください。"_s;
+        failure = *failure + UserMessages::hangUpNotSent();
     } else if (!MSComm1.waitForOutput(kHangUpDrain)) {
         // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
         // the line. The transmit log shows the hang-up as handed to the port; this says it may not
         // have left.
-        qWarning("COM%d: 切断コマンド（/H00）が %d ms のうちに送り出せず、未送信の %lld バイトを"
-                 "捨ててポートを閉じます。",
-                 MSComm1.commPort(), int(kHangUpDrain.count()), qlonglong(MSComm1.pendingOutput()));
+        qWarning("%s",
+                 qUtf8Printable(UserMessages::hangUpNotDrained(
+                     MSComm1.commPort(), int(kHangUpDrain.count()), MSComm1.pendingOutput())));
     }
     // What arrived during the wait, or is still waiting for its arrival to end, would otherwise
     // die with the port.
@@ -92,8 +81,5 @@ void SerialLink::onDeviceLost(const QString &reason)
     // The loss is logged before it is reported, so that the receive log shows it by then.
     MSComm1OnComm(m_arrivals.deviceGone());
     MSComm1.close();
-    Q_EMIT lineLost(
-        u"COM%1 との接続が切れました（%2）。機器をつなぎ直してから、もう一度発信してください。"_s
-            .arg(MSComm1.commPort())
-            .arg(reason));
+    Q_EMIT lineLost(UserMessages::deviceLost(MSComm1.commPort(), reason));
 }

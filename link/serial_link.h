@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTime>
 
+#include <chrono>
 #include <functional>
 
 // The serial link: opens and closes the port, sends commands, and keeps the two traffic logs:
@@ -21,6 +22,8 @@ class SerialLink : public QObject, public DeviceLink
 public:
     using Clock = ArrivalAssembler::Clock;
     using FieldText = std::function<QString()>;
+    // How long a hang-up may take to reach the OS before the port closes anyway.
+    static constexpr std::chrono::milliseconds kHangUpDrain {500};
 
     // `portField` gives the port field's text, read each time the port is opened; `lineDriver`
     // is what asks the port's driver for the line's events.

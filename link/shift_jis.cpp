@@ -1,7 +1,6 @@
 #include "shift_jis.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "code_page_932.h"
 
 #include <array>
 #include <optional>
@@ -9,10 +8,6 @@
 
 namespace ShiftJis {
 namespace {
-
-// The system converter's name for the Windows form of Shift_JIS, the one the device speaks: asked
-// for as plain "Shift_JIS" the converter happens to give the same, which nothing promises.
-constexpr char kWindows31j[] = "windows-31j";
 
 bool isLeadByte(uchar b)
 {
@@ -31,8 +26,8 @@ bool isHalfWidthKatakana(uchar b)
 
 // Every two-byte character, looked up by lead and trail byte. The system converter decodes the
 // two-byte range faithfully, but its single bytes swap three ASCII controls (0x1A, 0x1C, 0x7F)
-// and turn undecodable bytes into U+001A, so single bytes are decoded here and only the pairs
-// are taken from it, once.
+// and turn undecodable bytes into U+001A on Linux, so single bytes are decoded here and only the
+// pairs are taken from it, once.
 class DoubleByteTable
 {
 public:
@@ -47,16 +42,9 @@ public:
                 if (isTrailByte(trail))
                     pairs.append(char(lead)).append(char(trail));
             }
-            // Each well-formed pair decodes to one character, a substitute where it is unassigned.
-            QStringDecoder decoder(kWindows31j, QStringConverter::Flag::Stateless);
-            const QString decoded = decoder(pairs);
-            if (decoded.size() != pairs.size() / 2)
-                continue;
-            for (qsizetype i = 0; i < decoded.size(); ++i) {
-                const QChar c = decoded[i];
-                if (c != QChar::ReplacementCharacter && c != u'\x1a')
-                    m_chars[index(lead, uchar(pairs[2 * i + 1]))] = c;
-            }
+            const QString decoded = CodePage932::decodePairs(pairs);
+            for (qsizetype i = 0; i < decoded.size(); ++i)
+                m_chars[index(lead, uchar(pairs[2 * i + 1]))] = decoded[i];
         }
     }
 
@@ -115,7 +103,7 @@ QByteArray encode(const QString &text)
     bytes.reserve(text.size() * 2);
     // Opening the system converter costs more than encoding a status query: ASCII, which every
     // command but a number with other characters is, never needs it.
-    std::optional<QStringEncoder> encoder;
+    std::optional<CodePage932::Encoder> encoder;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
@@ -129,14 +117,9 @@ QByteArray encode(const QString &text)
             continue;
         }
         if (!encoder)
-            encoder.emplace(kWindows31j, QStringConverter::Flag::Stateless);
-        const QByteArray encoded = (*encoder)(QStringView(text).sliced(i, 1));
-        if (encoder->hasError() || encoded.isEmpty()) {
-            bytes.append('?');
-            encoder->resetState();
-        } else {
-            bytes.append(encoded);
-        }
+            encoder.emplace();
+        const QByteArray encoded = encoder->encode(c);
+        bytes.append(encoded.isEmpty() ? QByteArray("?") : encoded);
     }
     return bytes;
 }

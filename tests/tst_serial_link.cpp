@@ -4,6 +4,7 @@
 #include "cpu_time.h"
 #include "line_quiet.h"
 #include "link_rig.h"
+#include "message_pattern.h"
 #include "open_link_rig.h"
 #include "paced_writer.h"
 #include "port_locator.h"
@@ -12,6 +13,7 @@
 #include "serial_link.h"
 #include "shift_jis.h"
 #include "traffic_log.h"
+#include "user_messages.h"
 #include "verify_succeeds.h"
 
 #include <QDeadlineTimer>
@@ -24,10 +26,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+// What the user must read, made once the test's port-link folder is in place.
+using Expected = std::function<QString()>;
+Q_DECLARE_METATYPE(Expected)
 
 namespace {
 
@@ -60,6 +67,17 @@ QString runProbe(QStringList prefix)
     if (!probe.waitForFinished(10000))
         return u"probe did not finish"_s;
     return QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
+}
+
+// The device behind port 3 as the user set it up: the link in the port-link folder.
+QString linkedDevice(const PtyDevice &device)
+{
+    return UserMessages::linkedDevice(PortLocator::linkPath(3), device.slavePath());
+}
+
+QString inUse(const PtyDevice &device)
+{
+    return UserMessages::portInUse(3, linkedDevice(device), MessagePattern::kOsWords);
 }
 
 // The guard processes this test process has started and not yet reaped: its only children here.
@@ -148,26 +166,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("publishDevice");
-        QTest::addColumn<QStringList>("reportMentions");
+        QTest::addColumn<Expected>("report");
 
-        const QString folder = u"korvane/ports"_s;
         QTest::newRow("empty field is port 0")
-            << QString() << false << QStringList {u"COM0"_s, folder};
-        QTest::newRow("letters are port 0") << u"abc"_s << true << QStringList {u"COM0"_s};
-        QTest::newRow("negative") << u"-1"_s << false << QStringList {u"COM-1"_s};
+            << QString() << false << Expected([] { return UserMessages::noSuchPort(0); });
+        QTest::newRow("letters are port 0")
+            << u"abc"_s << true << Expected([] { return UserMessages::noSuchPort(0); });
+        QTest::newRow("negative") << u"-1"_s << false
+                                  << Expected([] { return UserMessages::noSuchPort(-1); });
         QTest::newRow("beyond the fixed numbering")
-            << u"97"_s << false << QStringList {u"COM97"_s, folder};
+            << u"97"_s << false << Expected([] { return UserMessages::noSuchPort(97); });
         QTest::newRow("too large for a port number")
-            << u"40000"_s << true << QStringList {u"40000"_s};
-        QTest::newRow("missing device")
-            << u"3"_s << false << QStringList {u"COM3"_s, u"/dev/pts/999999"_s, folder};
+            << u"40000"_s << true
+            << Expected([] { return UserMessages::portNumberOutOfRange(u"40000"_s); });
+        QTest::newRow("missing device") << u"3"_s << false << Expected([] {
+            return UserMessages::deviceNotFound(
+                3, UserMessages::linkedDevice(PortLocator::linkPath(3), u"/dev/pts/999999"_s),
+                MessagePattern::kOsWords);
+        });
     }
 
     void failedOpen()
     {
         QFETCH(QString, field);
         QFETCH(bool, publishDevice);
-        QFETCH(QStringList, reportMentions);
+        QFETCH(Expected, report);
 
         LinkRig rig(field);
         PtyDevice device;
@@ -182,8 +205,7 @@ private Q_SLOTS:
         const Failure failure = rig.link.init1com();
         QVERIFY(failure);
         QVERIFY(!rig.link.isOpen());
-        for (const QString &mention : reportMentions)
-            QVERIFY2(failure->contains(mention), qPrintable(*failure));
+        QVERIFY2(MessagePattern::matches(*failure, report()), qPrintable(*failure));
         QCOMPARE(rig.rx.text(), QString());
         QCOMPARE(rig.tx.text(), QString());
     }
@@ -198,8 +220,7 @@ private Q_SLOTS:
         SerialLink second(rx, tx, [] { return u"3"_s; });
         const Failure failure = second.init1com();
         QVERIFY(failure);
-        QVERIFY2(failure->contains(u"ほかのプログラムが使っています"_s), qPrintable(*failure));
-        QVERIFY2(failure->contains(first.device.slavePath()), qPrintable(*failure));
+        QVERIFY2(MessagePattern::matches(*failure, inUse(first.device)), qPrintable(*failure));
 
         // The first keeps working.
         VERIFY_SUCCEEDS(first.link.Tx1out(u"/S\r\n"_s));
@@ -211,8 +232,8 @@ private Q_SLOTS:
         OpenLinkRig first;
         VERIFY_SUCCEEDS(first.opening);
 
-        const QString report = runProbe({});
-        QVERIFY2(report.contains(u"ほかのプログラムが使っています"_s), qPrintable(report));
+        const QString report = runProbe({}).trimmed();
+        QVERIFY2(MessagePattern::matches(report, inUse(first.device)), qPrintable(report));
         VERIFY_SUCCEEDS(first.link.Tx1out(u"/S\r\n"_s));
         QVERIFY(first.device.waitForReceived("/S\r\n"));
     }
@@ -238,9 +259,9 @@ private Q_SLOTS:
 
         const QString report = runProbe(
             {u"setpriv"_s, u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s});
-        QVERIFY2(report.contains(u"権限がありません"_s), qPrintable(report));
-        QVERIFY2(report.contains(u"dialout"_s), qPrintable(report));
-        QVERIFY2(report.contains(device.slavePath()), qPrintable(report));
+        const QString denied
+            = UserMessages::accessDenied(3, linkedDevice(device), MessagePattern::kOsWords);
+        QVERIFY2(MessagePattern::matches(report.trimmed(), denied), qPrintable(report));
     }
 
     void sendWritesThenLogs()
@@ -505,25 +526,31 @@ private Q_SLOTS:
     // A guard that cannot be told holds up the close no longer than a moment, and says so.
     void brokenGuardIsReportedAtClose_data()
     {
+        using Warning = std::function<QString(const QString &portName)>;
         QTest::addColumn<int>("signalNumber");
-        QTest::addColumn<QString>("warning");
-        QTest::newRow("stopped") << SIGSTOP
-                                 << u"^COM3（.*）: 回線の見張りが 200 ms のうちに終わらない"_s;
-        QTest::newRow("killed") << SIGKILL
-                                << u"^COM3（.*）: 回線の見張りがシグナル 9 で終わっていました"_s;
+        QTest::addColumn<Warning>("warning");
+        QTest::newRow("stopped") << SIGSTOP << Warning([](const QString &portName) {
+            return UserMessages::guardStuck(portName, LineGuard::kReleaseWaitMs);
+        });
+        QTest::newRow("killed") << SIGKILL << Warning([](const QString &portName) {
+            return UserMessages::guardEndedEarly(portName, SIGKILL);
+        });
     }
 
     void brokenGuardIsReportedAtClose()
     {
+        using Warning = std::function<QString(const QString &portName)>;
         QFETCH(int, signalNumber);
-        QFETCH(QString, warning);
+        QFETCH(Warning, warning);
 
         OpenLinkRig rig;
         VERIFY_SUCCEEDS(rig.opening);
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
         QCOMPARE(::kill(pid_t(started[0]), signalNumber), 0);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qUtf8Printable(warning(UserMessages::guardedPortName(3, rig.device.slavePath()))));
         VERIFY_SUCCEEDS(rig.link.end1com());
         QCOMPARE(guards(), QList<qint64>());
         QCOMPARE(rig.device.received(), QByteArray("/H00\r\n"));
@@ -535,9 +562,14 @@ private Q_SLOTS:
         OpenLinkRig rig;
         VERIFY_SUCCEEDS(rig.opening);
         VERIFY_SUCCEEDS(rig.link.Tx1out(QString(1 << 20, u'x')));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(u"^COM3: 切断コマンド（/H00）が 500 ms のうちに"
-                                                u"送り出せず、未送信の \\d+ バイトを"_s));
+        // Whatever the OS has not taken by then is the count of bytes the warning names.
+        const qint64 someBytes = 987654321;
+        const QString warning
+            = MessagePattern::of(UserMessages::hangUpNotDrained(
+                                     3, int(SerialLink::kHangUpDrain.count()), someBytes))
+                  .pattern()
+                  .replace(QString::number(someBytes), u"\\d+"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
         VERIFY_SUCCEEDS(rig.link.end1com());
         QVERIFY(!rig.link.isOpen());
         QVERIFY(rig.tx.text().endsWith(u"(10:15:02) /H00\r\n"_s));
@@ -561,7 +593,9 @@ private Q_SLOTS:
 
         const Failure failure = rig.link.end1com();
         QVERIFY(failure);
-        QVERIFY2(failure->contains(u"COM3"_s) && failure->contains(u"/H00"_s),
+        QVERIFY2(MessagePattern::matches(*failure,
+                                         UserMessages::writeFailed(3, MessagePattern::kOsWords)
+                                             + UserMessages::hangUpNotSent()),
                  qPrintable(*failure));
         QVERIFY(!rig.link.isOpen());
         QCOMPARE(guards(), QList<qint64>());
@@ -593,7 +627,9 @@ private Q_SLOTS:
 
         const Failure failure = rig.link.Tx1out(u"/S\r\n"_s);
         QVERIFY(failure);
-        QVERIFY2(failure->contains(u"COM3"_s), qPrintable(*failure));
+        QVERIFY2(MessagePattern::matches(*failure,
+                                         UserMessages::writeFailed(3, MessagePattern::kOsWords)),
+                 qPrintable(*failure));
         QCOMPARE(rig.tx.text(), QString());
         QVERIFY(rig.link.isOpen());
         QCOMPARE(lost.size(), 0);
@@ -634,8 +670,10 @@ private Q_SLOTS:
             QVERIFY(lost.wait(2000));
         }
         QVERIFY(!rig.link.isOpen());
-        QVERIFY2(lost.first().first().toString().contains(u"COM3"_s),
-                 qPrintable(lost.first().first().toString()));
+        const QString report = lost.first().first().toString();
+        QVERIFY2(
+            MessagePattern::matches(report, UserMessages::deviceLost(3, MessagePattern::kOsWords)),
+            qPrintable(report));
         // The loss is one entry, with no text after its prefix.
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
 

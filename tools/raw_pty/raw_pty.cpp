@@ -1,11 +1,12 @@
 #include "raw_pty.h"
 
+#include "descriptor_write.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,28 +31,10 @@ Failure openRawPty(RawPty &pty)
 
 qsizetype writeNow(int descriptor, QByteArrayView bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(descriptor, bytes.data() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    return done;
+    return qsizetype(DescriptorWrite::writeNow(descriptor, bytes.data(), size_t(bytes.size())));
 }
 
 bool writeAll(int descriptor, QByteArrayView bytes, int timeoutMs)
 {
-    for (;;) {
-        bytes = bytes.sliced(writeNow(descriptor, bytes));
-        if (bytes.isEmpty())
-            return true;
-        if (errno != EAGAIN)
-            return false;
-        pollfd writable {descriptor, POLLOUT, 0};
-        const int ready = ::poll(&writable, 1, timeoutMs);
-        if (ready == 0 || (ready < 0 && errno != EINTR))
-            return false;
-    }
+    return DescriptorWrite::writeAll(descriptor, bytes.data(), size_t(bytes.size()), timeoutMs);
 }

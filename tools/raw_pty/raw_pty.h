@@ -24,7 +24,7 @@ struct RawPty
 // less than all, errno says why (EAGAIN: it is full).
 qsizetype writeNow(int descriptor, QByteArrayView bytes);
 
-// Writes all of `bytes` to the non-blocking `descriptor`, waiting for room while it is full, up
-// to `timeoutMs` (-1: for ever) at a time. Uses nothing but write and poll, so a forked child may
-// call it.
+// Writes all of `bytes` to the non-blocking `descriptor`, waiting for room while it is full,
+// within `timeoutMs` in all (-1: for ever). Async-signal-safe, so a forked child may call it
+// (DescriptorWrite, which the hang-up guard writes with too).
 bool writeAll(int descriptor, QByteArrayView bytes, int timeoutMs);

@@ -1,12 +1,15 @@
 #include "line_guard.h"
 
+#include "descriptor_write.h"
+#include "forced_hang_up.h"
+#include "user_messages.h"
+
 #include <QDebug>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -18,58 +21,21 @@
 
 namespace {
 
-// The hang-up sent when Korvane ends without closing the port. It starts with a line end of
-// its own: Korvane may have died in the middle of a command, and the device must read "/H00" as
-// a line by itself, not as the tail of a half-sent dial command. A spare empty line is harmless
-// to a device that reads commands line by line; a hang-up run into the previous line is not.
-constexpr char kForcedHangUp[] = "\r\n/H00\r\n";
-
 // What Korvane tells its guard before the guard's socket ends.
 constexpr char kReleased = 'R'; // the port is being closed normally: send nothing
 constexpr char kHungUp = 'H'; // the hang-up has been sent from inside Korvane
-
-// How long a normal close waits for the guard to end before it ends it.
-constexpr int kReleaseWaitMs = 200;
-// How long a forced hang-up may wait for room on a port that is not taking output.
-constexpr int kForcedWriteMs = 1000;
 
 // The port and the guard's socket as a fatal-signal or exit handler finds them; -1 when closed.
 std::atomic<int> guardedPort {-1};
 std::atomic<int> guardSocket {-1};
 static_assert(std::atomic<int>::is_always_lock_free, "read from signal handlers");
 
-long elapsedMs(const timespec &since)
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
-}
-
-// Writes all of the hang-up on the non-blocking port, waiting for room up to kForcedWriteMs.
-// Async-signal-safe.
+// Writes all of the hang-up on the non-blocking port, waiting for room up to
+// ForcedHangUp::kWriteMs in all. Async-signal-safe.
 bool writeHangUp(int port)
 {
-    timespec start {};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    size_t done = 0;
-    const size_t size = sizeof kForcedHangUp - 1;
-    while (done < size) {
-        const ssize_t n = ::write(port, kForcedHangUp + done, size - done);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        const long left = kForcedWriteMs - elapsedMs(start);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return false;
-        if (left <= 0)
-            return false;
-        pollfd writable {port, POLLOUT, 0};
-        ::poll(&writable, 1, int(left));
-    }
-    return true;
+    return DescriptorWrite::writeAll(port, ForcedHangUp::kLine, ForcedHangUp::kSize,
+                                     ForcedHangUp::kWriteMs);
 }
 
 // Closes every descriptor but `keep` and `alsoKeep`.
@@ -143,13 +109,13 @@ void closeAllBut(int keep, int alsoKeep)
 
 } // namespace
 
-void LineGuard::watch(int descriptor, const QString &portName)
+void LineGuard::watch(PortHandle descriptor, const QString &portName)
 {
     release();
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        qWarning("%s: 強制終了時に回線を切る見張りを起動できません（%s）。",
-                 qUtf8Printable(portName), strerror(errno));
+        qWarning("%s",
+                 qUtf8Printable(UserMessages::guardNotStarted(portName, qt_error_string(errno))));
         return;
     }
     // Until the guard has put its own signal dispositions in place, a signal for Korvane would
@@ -166,8 +132,9 @@ void LineGuard::watch(int descriptor, const QString &portName)
     ::close(ends[1]);
     if (pid < 0) {
         ::close(ends[0]);
-        qWarning("%s: 強制終了時に回線を切る見張りを起動できません（%s）。",
-                 qUtf8Printable(portName), strerror(forkError));
+        qWarning(
+            "%s",
+            qUtf8Printable(UserMessages::guardNotStarted(portName, qt_error_string(forkError))));
         return;
     }
     m_port = descriptor;
@@ -197,15 +164,13 @@ void LineGuard::release()
     } while (ready < 0 && errno == EINTR);
     const bool stuck = ready <= 0;
     if (stuck) {
-        qWarning("%s: 回線の見張りが %d ms のうちに終わらないので、終わらせます。",
-                 qUtf8Printable(m_portName), kReleaseWaitMs);
+        qWarning("%s", qUtf8Printable(UserMessages::guardStuck(m_portName, kReleaseWaitMs)));
         ::kill(m_guard, SIGKILL);
     }
     int status = 0;
     while (::waitpid(m_guard, &status, 0) < 0 && errno == EINTR) { }
     if (!stuck && WIFSIGNALED(status)) {
-        qWarning("%s: 回線の見張りがシグナル %d で終わっていました。", qUtf8Printable(m_portName),
-                 WTERMSIG(status));
+        qWarning("%s", qUtf8Printable(UserMessages::guardEndedEarly(m_portName, WTERMSIG(status))));
     }
     ::close(m_socket);
     m_port = m_socket = -1;

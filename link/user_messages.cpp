@@ -1,0 +1,128 @@
+#include "user_messages.h"
+
+#include "port_locator.h"
+
+using namespace Qt::StringLiterals;
+
+// Every text is filled in by one multi-argument arg(), so that a "%" in a path or in the OS's
+// own words is never taken for a place of the next argument.
+namespace UserMessages {
+
+QString portName(int number)
+{
+    return u"COM%1"_s.arg(number);
+}
+
+QString guardedPortName(int number, const QString &device)
+{
+    return u"%1（%2）"_s.arg(portName(number), device);
+}
+
+QString linkedDevice(const QString &link, const QString &device)
+{
+    return u"%1 → %2"_s.arg(link, device);
+}
+
+QString portNumberOutOfRange(const QString &field)
+{
+    return u"COMポートの番号「%1」はポート番号として扱える範囲（-32768〜32767）を超えています。1〜96 などの番号を入れてください。"_s
+        .arg(field);
+}
+
+#ifdef Q_OS_WIN
+
+QString noSuchPort(int number)
+{
+    return u"%1 というポートはありません。デバイス マネージャーの「ポート (COM と LPT)」に出ている機器の COM 番号（COM3 なら 3）を入れてください。"_s
+        .arg(portName(number));
+}
+
+QString deviceNotFound(int number, const QString &target, const QString &reason)
+{
+    return u"%1 を開けません: %2 が見つかりません（%3）。機器がつながっているか、デバイス マネージャーの「ポート (COM と LPT)」にこの番号があるかを確かめてください。"_s
+        .arg(portName(number), target, reason);
+}
+
+#else
+
+QString noSuchPort(int number)
+{
+    return u"%1 というポートはありません。COM1〜COM96 を指定するか、%2 に com%3 という名前で機器へのリンクを置いてください。"_s
+        .arg(portName(number), PortLocator::linkFolder(), QString::number(number));
+}
+
+QString deviceNotFound(int number, const QString &target, const QString &reason)
+{
+    return u"%1 を開けません: %2 が見つかりません（%3）。機器がつながっているか、%4 のリンクが正しいかを確かめてください。"_s
+        .arg(portName(number), target, reason, PortLocator::linkFolder());
+}
+
+QString accessDenied(int number, const QString &target, const QString &reason)
+{
+    return u"%1 を開けません: %2 を開く権限がありません（%3）。このユーザーを dialout グループに加えて（sudo adduser $USER dialout）、ログインし直してください。"_s
+        .arg(portName(number), target, reason);
+}
+
+#endif
+
+QString portInUse(int number, const QString &target, const QString &reason)
+{
+    return u"%1 を開けません: %2 はほかのプログラムが使っています（%3）。そのプログラムを終えてから、もう一度発信してください。"_s
+        .arg(portName(number), target, reason);
+}
+
+QString openFailed(int number, const QString &target, const QString &reason)
+{
+    return u"%1 を開けません: %2（%3）。"_s.arg(portName(number), target, reason);
+}
+
+QString portNotOpen(int number)
+{
+    return u"%1 は開いていません。"_s.arg(portName(number));
+}
+
+QString writeFailed(int number, const QString &reason)
+{
+    return u"%1 に書き込めません（%2）。"_s.arg(portName(number), reason);
+}
+
+QString hangUpNotSent()
+{
+    return u"切断コマンド（/H00）を送れないまま、ポートを閉じました。機器がまだ回線をつないでいるなら、機器の側で切ってください。"_s;
+}
+
+QString deviceLost(int number, const QString &reason)
+{
+    return u"%1 との接続が切れました（%2）。機器をつなぎ直してから、もう一度発信してください。"_s
+        .arg(portName(number), reason);
+}
+
+QString hangUpNotDrained(int number, int waitedMs, qint64 pendingBytes)
+{
+    return u"%1: 切断コマンド（/H00）が %2 ms のうちに送り出せず、未送信の %3 バイトを捨ててポートを閉じます。"_s
+        .arg(portName(number), QString::number(waitedMs), QString::number(pendingBytes));
+}
+
+QString guardNotStarted(const QString &portName, const QString &reason)
+{
+    return u"%1: 強制終了時に回線を切る見張りを起動できません（%2）。"_s.arg(portName, reason);
+}
+
+QString guardStuck(const QString &portName, int waitedMs)
+{
+    return u"%1: 回線の見張りが %2 ms のうちに終わらないので、終わらせます。"_s.arg(
+        portName, QString::number(waitedMs));
+}
+
+QString guardEndedEarly(const QString &portName, qint64 how)
+{
+#ifdef Q_OS_WIN
+    return u"%1: 回線の見張りが終了コード %2 で終わっていました。"_s.arg(portName,
+                                                                         QString::number(how));
+#else
+    return u"%1: 回線の見張りがシグナル %2 で終わっていました。"_s.arg(portName,
+                                                                       QString::number(how));
+#endif
+}
+
+} // namespace UserMessages

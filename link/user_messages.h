@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Every failure of the link that the user reads, and the link's warnings, worded in one place so
+// that they can be read, reviewed and translated together. Each takes what it needs to say; where
+// the OS words a reason itself, it comes in as `reason`. Where Windows and Linux differ (how a
+// port number finds its device, what to do when it cannot be opened), the wording is the
+// platform's own.
+namespace UserMessages {
+
+// How a port is named to the user: "COM3".
+QString portName(int number);
+// How a guarded port is named in warnings: the port and the device behind it.
+QString guardedPortName(int number, const QString &device);
+
+// A device reached through a link, as the user set it up.
+QString linkedDevice(const QString &link, const QString &device);
+
+// The port field's text does not fit a port number at all.
+QString portNumberOutOfRange(const QString &field);
+// No device can have port `number`.
+QString noSuchPort(int number);
+// Opening port `number` failed. `target` names the device as the user set it up.
+QString deviceNotFound(int number, const QString &target, const QString &reason);
+#ifndef Q_OS_WIN
+// Windows refuses a port that another program holds and one the user may not open alike; only
+// here can the two be told apart.
+QString accessDenied(int number, const QString &target, const QString &reason);
+#endif
+QString portInUse(int number, const QString &target, const QString &reason);
+QString openFailed(int number, const QString &target, const QString &reason);
+
+QString portNotOpen(int number);
+QString writeFailed(int number, const QString &reason);
+// Follows the write's failure when the hang-up could not be sent at a close.
+QString hangUpNotSent();
+QString deviceLost(int number, const QString &reason);
+
+// Warnings.
+QString hangUpNotDrained(int number, int waitedMs, qint64 pendingBytes);
+QString guardNotStarted(const QString &portName, const QString &reason);
+QString guardStuck(const QString &portName, int waitedMs);
+// The guard had ended of itself before the close: by signal `how` on Linux, with exit code `how`
+// on Windows.
+QString guardEndedEarly(const QString &portName, qint64 how);
+
+} // namespace UserMessages

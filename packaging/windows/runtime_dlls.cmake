@@ -1,0 +1,43 @@
+# Copies into FOLDER every DLL that the programs and plugins in it import, and those DLLs import,
+# found in SEARCH (a list of folders), leaving out Windows' own: those not found there. Names are
+# matched without regard to case, as Windows does. Strips them when STRIP names a strip program.
+# Run with cmake -P, or included from an install script.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.21)
+file(GLOB_RECURSE pending "${FOLDER}/*.exe" "${FOLDER}/*.dll")
+set(available)
+foreach(folder IN LISTS SEARCH)
+    file(GLOB dlls "${folder}/*.dll")
+    list(APPEND available ${dlls})
+endforeach()
+
+set(copied)
+while(pending)
+    list(POP_FRONT pending binary)
+    execute_process(COMMAND ${OBJDUMP} -p ${binary} OUTPUT_VARIABLE imports
+                    COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${imports}")
+    foreach(import IN LISTS imports)
+        string(REGEX REPLACE "^DLL Name: " "" name "${import}")
+        string(TOLOWER "${name}" name)
+        if(name IN_LIST copied)
+            continue()
+        endif()
+        foreach(dll IN LISTS available)
+            get_filename_component(candidate ${dll} NAME)
+            string(TOLOWER "${candidate}" candidate)
+            if(candidate STREQUAL name)
+                file(COPY ${dll} DESTINATION ${FOLDER})
+                get_filename_component(file_name ${dll} NAME)
+                if(STRIP)
+                    execute_process(COMMAND ${STRIP} --strip-unneeded ${FOLDER}/${file_name}
+                                    COMMAND_ERROR_IS_FATAL ANY)
+                endif()
+                list(APPEND copied ${name})
+                list(APPEND pending ${FOLDER}/${file_name})
+                break()
+            endif()
+        endforeach()
+    endforeach()
+endwhile()
+cmake_policy(POP)
