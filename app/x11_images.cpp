@@ -10,7 +10,9 @@
 #include <xcb/xcb.h>
 #endif
 
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -43,6 +45,11 @@ void makeRoomForRepaints()
 
 bool makeRoomForRepaints(int socket)
 {
+    // An X server is reached through a Unix socket; where there is none, there is no X server.
+#ifndef Q_OS_UNIX
+    Q_UNUSED(socket);
+    return false;
+#else
     sockaddr_storage address {};
     socklen_t length = sizeof address;
     if (::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0
@@ -52,4 +59,5 @@ bool makeRoomForRepaints(int socket)
     // The kernel caps the size at what the system allows; a smaller buffer still holds more.
     const int size = kSendBuffer;
     return ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
+#endif
 }
