@@ -98,7 +98,7 @@ windows: deps configure
 package-windows: windows
 	@scripts/package-windows $(WINDOWS_BUILD) $(shell sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-test-windows: windows
+test-windows: package-windows
 	cmake --build $(BUILD) --target tst_wine_end_to_end
 	@KORVANE_QT_JOBS=$(JOBS) scripts/test-windows $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
