@@ -136,8 +136,8 @@ void LineGuard::watch(PortHandle port, const QString &portName)
         && !program.empty())
         guard = startGuard(program, handles);
     const QString failure = guard ? QString() : lastError();
-    // The guard has its own copies now; Korvane keeps its ends of the two events, and no later
-    // child of Korvane's inherits them.
+    // A guard that started has its own copies of the port and of Korvane's process now; Korvane
+    // keeps its ends of the two events, which no later child of Korvane's inherits.
     closeAll({handles[GuardCommandLine::kPort], handles[GuardCommandLine::kKorvane]});
     for (const int kept : {GuardCommandLine::kReleased, GuardCommandLine::kHungUp}) {
         if (handles[kept])

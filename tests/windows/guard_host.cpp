@@ -1,7 +1,8 @@
 // Plays Korvane with a port open, for tst_line_guard_windows: opens the far end's pipe as Korvane
 // opens a port (overlapped, read and write), guards it as Korvane does, with the same handlers
 // for a crash and an exit, says "watching" on standard output and then ends the way it is told.
-// Usage: guard_host PIPE kill|release|exit|abort|crash
+// "wait" waits for a line on standard input before it releases the guard, as "release" does at
+// once. Usage: guard_host PIPE kill|release|wait|exit|abort|crash
 #include "fatal_end.h"
 #include "line_guard.h"
 
@@ -21,6 +22,14 @@ LONG WINAPI holdLikeTheCrashReport(EXCEPTION_POINTERS *)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// Warnings whole, as UTF-8 on standard error: Qt would write them to the debugger, or in the
+// ANSI code page, which may have no Japanese.
+void writeWarning(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 void say(const char *what)
 {
     std::printf("%s\n", what);
@@ -37,6 +46,7 @@ int main(int argc, char *argv[])
     if (std::strcmp(ending, "crash") == 0)
         ::SetUnhandledExceptionFilter(holdLikeTheCrashReport);
     FatalEnd::hangUpFirst();
+    qInstallMessageHandler(writeWarning);
 
     const HANDLE port = ::CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
@@ -46,7 +56,12 @@ int main(int argc, char *argv[])
     guard.watch(port, QStringLiteral("COM3（%1）").arg(QString::fromLocal8Bit(argv[1])));
     say("watching");
 
-    if (std::strcmp(ending, "release") == 0) {
+    if (std::strcmp(ending, "wait") == 0) {
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 66;
+    }
+    if (std::strcmp(ending, "release") == 0 || std::strcmp(ending, "wait") == 0) {
         guard.release();
         ::CloseHandle(port);
         say("released");

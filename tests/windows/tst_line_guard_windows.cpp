@@ -3,13 +3,19 @@
 // end hears one hang-up within a second; released, it hears nothing. Either way the guard lets go
 // of the port, which the far end sees as the pipe's end once every holder is gone.
 #include "forced_hang_up.h"
+#include "line_guard.h"
+#include "user_messages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
+
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 using namespace Qt::StringLiterals;
 
@@ -123,6 +129,43 @@ bool startHost(QProcess &host, const FarEnd &farEnd, const QString &ending)
     return host.waitForStarted(10000) && nextLine(host) == "watching";
 }
 
+// The one child of process `parent`, or 0.
+DWORD childOf(DWORD parent)
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    DWORD child = 0;
+    PROCESSENTRY32W entry {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+         more = ::Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == parent)
+            child = entry.th32ProcessID;
+    }
+    ::CloseHandle(snapshot);
+    return child;
+}
+
+// Stops every thread of process `id`, as a debugger would.
+bool suspend(DWORD id)
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    int stopped = 0;
+    THREADENTRY32 entry {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more;
+         more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != id)
+            continue;
+        const HANDLE thread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (thread && ::SuspendThread(thread) != DWORD(-1))
+            ++stopped;
+        if (thread)
+            ::CloseHandle(thread);
+    }
+    ::CloseHandle(snapshot);
+    return stopped > 0;
+}
+
 } // namespace
 
 class TestLineGuardWindows : public QObject
@@ -180,6 +223,56 @@ private Q_SLOTS:
         QVERIFY(host.waitForFinished(5000));
         QVERIFY(farEnd.endsWithin(5000));
         QCOMPARE(farEnd.received(), kForcedHangUp);
+    }
+
+    // A guard that cannot be told (stopped, or already ended by a kill) holds up a close no longer
+    // than a moment, and says so on standard error; nothing is sent.
+    void brokenGuardIsReportedAtClose_data()
+    {
+        using Warning = std::function<QString(const QString &portName)>;
+        QTest::addColumn<bool>("killed");
+        QTest::addColumn<Warning>("warning");
+        QTest::newRow("stopped") << false << Warning([](const QString &portName) {
+            return UserMessages::guardStuck(portName, LineGuard::kReleaseWaitMs);
+        });
+        QTest::newRow("killed") << true << Warning([](const QString &portName) {
+            return UserMessages::guardEndedEarly(portName, 9);
+        });
+    }
+
+    void brokenGuardIsReportedAtClose()
+    {
+        using Warning = std::function<QString(const QString &portName)>;
+        QFETCH(bool, killed);
+        QFETCH(Warning, warning);
+
+        FarEnd farEnd;
+        QVERIFY(farEnd.isValid());
+        QProcess host;
+        QVERIFY2(startHost(host, farEnd, u"wait"_s), host.readAllStandardError().constData());
+        const DWORD guardId = childOf(DWORD(host.processId()));
+        QVERIFY(guardId != 0);
+        const HANDLE guard = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, guardId);
+        QVERIFY(guard);
+        if (killed) {
+            QVERIFY(::TerminateProcess(guard, 9));
+            QCOMPARE(::WaitForSingleObject(guard, 5000), WAIT_OBJECT_0);
+        } else {
+            QVERIFY(suspend(guardId));
+        }
+
+        host.write("release\n");
+        QCOMPARE(nextLine(host), QByteArray("released"));
+        // Whatever stopped the guard, it is gone now, and so is its hold on the port.
+        QCOMPARE(::WaitForSingleObject(guard, 5000), WAIT_OBJECT_0);
+        ::CloseHandle(guard);
+        QVERIFY(farEnd.endsWithin(5000));
+        host.kill();
+        QVERIFY(host.waitForFinished(5000));
+        QCOMPARE(farEnd.received(), QByteArray());
+        // All the stand-in wrote is in once it has ended.
+        QCOMPARE(QString::fromUtf8(host.readAllStandardError()).trimmed(),
+                 warning(u"COM3（%1）"_s.arg(farEnd.name())));
     }
 
     // Released at a clean close, the guard ends at once, sends nothing, and holds the port no
