@@ -107,9 +107,9 @@ windows: deps configure
 	@KORVANE_QT_JOBS=$(JOBS) scripts/build-windows $(BUILD) $(WINDOWS_BUILD) $(WERROR)
 
 package-windows: windows
-	@scripts/package-windows $(WINDOWS_BUILD) $(shell sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+	@scripts/package-windows $(WINDOWS_BUILD)
 
-test-windows: windows
+test-windows: package-windows
 	cmake --build $(BUILD) --target tst_wine_end_to_end
 	@KORVANE_QT_JOBS=$(JOBS) scripts/test-windows $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 

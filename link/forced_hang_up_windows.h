@@ -12,7 +12,9 @@ namespace ForcedHangUp {
 inline bool write(HANDLE port, HANDLE done)
 {
     OVERLAPPED writing {};
-    writing.hEvent = done;
+    // The low bit keeps the completion off the completion port that QSerialPort tied the port to,
+    // which is Korvane's and may be gone; Wine 8 fails such a write outright.
+    writing.hEvent = HANDLE(uintptr_t(done) | 1);
     ::ResetEvent(done);
     DWORD written = 0;
     if (!::WriteFile(port, kLine, kSize, nullptr, &writing)) {

@@ -44,6 +44,10 @@ private Q_SLOTS:
     // Stamps are local time to the second, and follow a change of time zone within a second.
     void stampClockShowsLocalTime()
     {
+#ifdef Q_OS_WIN
+        // TZ is how a Unix process is told its zone; Windows takes it from its own settings.
+        QSKIP("the zone is set through TZ, which Windows does not follow");
+#endif
         const QByteArray zone = qgetenv("TZ");
         const bool hadZone = qEnvironmentVariableIsSet("TZ");
         StampClock clock;

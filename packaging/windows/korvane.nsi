@@ -2,7 +2,8 @@
 ; administrator rights, in %LOCALAPPDATA%\Programs\Korvane, with a Start-menu entry and an entry in
 ; Settings > Apps that uninstalls it. makensis is given VERSION, SOURCE (the folder of make
 ; windows), ICON, OUTFILE and FILE_LIST (the Delete and RMDir lines for what SOURCE holds).
-Unicode true
+; A 64-bit installer, as Korvane is 64-bit: it runs where Korvane runs, and under 64-bit Wine.
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma

@@ -46,12 +46,14 @@ private:
     bool m_made = false;
 };
 
-// What a pane shows, as its copy brings it to the clipboard, without the time stamps.
-QString shownIn(Korvane &korvane, QPoint pane)
+// What a pane shows, as its copy brings it to the clipboard, without the time stamps. Wine takes
+// no keys sent to a window, only those typed: with no window manager, to the window under the
+// pointer, which the click leaves over the pane.
+QString shownIn(Korvane &korvane, QPoint pane, const QString &display)
 {
     korvane.click(pane);
-    korvane.keys(u"ctrl+a"_s);
-    korvane.keys(u"ctrl+c"_s);
+    run(u"xdotool"_s, {u"key"_s, u"ctrl+a"_s}, display);
+    run(u"xdotool"_s, {u"key"_s, u"ctrl+c"_s}, display);
     return korvane.clipboard().remove(QRegularExpression(u"\\(\\d\\d:\\d\\d:\\d\\d\\) "_s));
 }
 
@@ -100,8 +102,9 @@ private Q_SLOTS:
         QVERIFY(device.waitForReceived("/H00\r\n", 2000));
         const QByteArray sent = device.received();
         QCOMPARE(sent, "/S\r\n" + kDialled + "/H00\r\n");
-        QTRY_COMPARE(shownIn(korvane, kTransmitPane) + u'\n',
-                     QString::fromLatin1(sent).replace(u"\r\n"_s, u"\n"_s));
+        // Wine's clipboard takes a while to first reach the X server.
+        QTRY_COMPARE_WITH_TIMEOUT(shownIn(korvane, kTransmitPane, m_display) + u'\n',
+                                  QString::fromLatin1(sent).replace(u"\r\n"_s, u"\n"_s), 10000);
 
         korvane.closeWindow();
         QVERIFY(korvane.exitedCleanly(10000));
@@ -136,9 +139,12 @@ private Q_SLOTS:
             korvane.closeWindow();
             QVERIFY(korvane.exitedCleanly(10000));
         } else {
+            // The guard's hang-up begins a line of its own, whatever the program was sending.
             QVERIFY(endAtOnce());
             QVERIFY(!korvane.exitedCleanly(10000));
-            QVERIFY(device.waitForReceived(sent + "/H00\r\n", 5000));
+            QVERIFY(device.waitForReceived(sent + "\r\n/H00\r\n", 5000));
+            QCOMPARE(device.received(), sent + "\r\n/H00\r\n");
+            return;
         }
         QCOMPARE(device.received(), sent + "/H00\r\n");
     }
@@ -160,7 +166,7 @@ private Q_SLOTS:
         const QByteArray bytes = shiftJis.encode(line + u"\r\n"_s);
         QVERIFY(!shiftJis.hasError());
         QVERIFY(device.write(bytes));
-        QTRY_VERIFY_WITH_TIMEOUT(shownIn(korvane, kReceivePane).contains(line), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownIn(korvane, kReceivePane, m_display).contains(line), 10000);
 
         korvane.closeWindow();
         QVERIFY(korvane.exitedCleanly(10000));
