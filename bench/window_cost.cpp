@@ -11,7 +11,7 @@
 //   idle    --state=closed|polling|call --seconds=30: the window idle with the port closed,
 //           polling a silent device (after 100 polls, quickened), or dialled with the device
 //           silent; CPU and wake-ups.
-//   stream  --seconds=25 --piece=16: dialled, the device sends status lines at the line rate,
+//   stream  --seconds=30 --piece=16: dialled, the device sends status lines at the line rate,
 //           3,840 B/s, in pieces of that many bytes as a UART FIFO hands them over.
 //   chars   --line=20 --fill-mb=10 --ingest-mb=4: dialled, the device sends lines of that many
 //           characters and a CR LF as fast as the window reads them until 10 MB arrived; resident
