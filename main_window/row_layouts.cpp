@@ -1,6 +1,7 @@
 #include "row_layouts.h"
 
-#include <QFontMetrics>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <utility>
@@ -22,6 +23,21 @@ constexpr int kLongKept = 4;
 // from that one layout; a longer one in parts, and drawn a row at a time.
 constexpr qsizetype kWholeLength = 512;
 
+// How far apart a plain text view stacks lines of `font`: a line's height rounded up, with its
+// leading, not the font's line spacing rounded to the nearest pixel, which is a pixel less for a
+// font whose spacing is a little over a whole one (IPAGothic at 11 and 12 pt) and adds up to a
+// row less or more on a screen.
+int rowHeightOf(const QFont &font)
+{
+    QTextLayout layout(QString(QChar(u' ')), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    // A negative leading draws the lines closer, by whole pixels.
+    return qCeil(line.height()) + std::min(0, qCeil(line.leading()));
+}
+
 } // namespace
 
 void RowLayouts::setFormat(const QFont &font, int dpi, int width)
@@ -32,7 +48,7 @@ void RowLayouts::setFormat(const QFont &font, int dpi, int width)
     m_font = font;
     m_dpi = dpi;
     m_width = width;
-    m_rowHeight = std::max(1, QFontMetrics(font).lineSpacing());
+    m_rowHeight = std::max(1, rowHeightOf(font));
     clear();
     keepScreens();
 }

@@ -110,8 +110,11 @@ std::optional<qsizetype> Viewport::pageDownTop() const
     Row row = origin.row;
     for (int y = origin.y; y + m_rowHeight <= m_height; y += m_rowHeight) {
         const std::optional<Row> after = m_rows.rowAfter(row);
+        // The last row is wholly on screen with the margin below it, which a plain text view
+        // counts as part of the last line: without room for the margin the page goes on to
+        // the end, by a row where the end's top is one lower.
         if (!after)
-            return {};
+            return y + m_rowHeight + m_margin <= m_height ? std::nullopt : std::optional(row.start);
         row = *after;
     }
     return row.start;

@@ -79,9 +79,9 @@ public:
     // Scrolls just far enough that the row showing `position` is wholly on screen.
     void ensureVisible(qsizetype position);
     // The top that a page down or up leaves, as a plain text view pages: down to the first row
-    // not wholly on screen, up by as many rows as the view is high (a row more from within a
-    // line onto its first row). None where the page is the last or the first, which moves only
-    // the caret.
+    // not wholly on screen (the last one with the margin below it), up by as many rows as the view
+    // is high (a row more from within a line onto its first row). None where the page is the last
+    // or the first, which moves only the caret.
     std::optional<qsizetype> pageDownTop() const;
     std::optional<qsizetype> pageUpTop() const;
 

@@ -3,6 +3,7 @@
 #include "traffic_pane.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -106,6 +107,14 @@ class TestPaneReading : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A run for one font (KORVANE_TEST_FONT) is that font's, not whatever stood in for it.
+    void initTestCase()
+    {
+        const QString family = qEnvironmentVariable("KORVANE_TEST_FONT");
+        if (!family.isEmpty())
+            QCOMPARE(QFontInfo(QApplication::font()).family(), family);
+    }
+
     void likeAPlainTextView_data()
     {
         QTest::addColumn<QString>("text");

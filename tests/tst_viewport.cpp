@@ -162,8 +162,8 @@ private Q_SLOTS:
         QCOMPARE(view.origin().row.start, rows.lineStart(11));
     }
 
-    // A page down starts at the first row not wholly on screen; a page up goes up a screen's
-    // height; none on the last or the first page.
+    // A page down starts at the first row not wholly on screen, the last row with its margin; a
+    // page up goes up a screen's height; none on the last or the first page.
     void pages()
     {
         FixedRows rows(std::vector<qsizetype>(40, 4), 10);
@@ -179,6 +179,19 @@ private Q_SLOTS:
         view.setTop(rows.lineStart(25));
         QCOMPARE(view.pageUpTop(), rows.lineStart(15));
         view.toEnd();
+        QCOMPARE(view.pageDownTop(), std::nullopt);
+        // A row above the end's top, rows 30 to 39 fill the view to its bottom, with no room for
+        // the margin below the last one: the page goes on, to the end, a row down.
+        view.setTop(rows.lineStart(30));
+        QVERIFY(!view.atEnd());
+        QCOMPARE(view.pageDownTop(), rows.lineStart(39));
+        view.setTop(*view.pageDownTop());
+        QVERIFY(view.atEnd());
+        QCOMPARE(view.origin().row.start, rows.lineStart(31));
+        // With room for it, the page is the last.
+        view.setGeometry(kHeight + kMargin, kRow, kMargin);
+        view.setTop(rows.lineStart(30));
+        QVERIFY(!view.atEnd());
         QCOMPARE(view.pageDownTop(), std::nullopt);
     }
 

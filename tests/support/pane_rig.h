@@ -83,9 +83,8 @@ struct PaneAndReference
     [[nodiscard]] bool show()
     {
         pane.show();
-        reference.show();
-        return QTest::qWaitForWindowExposed(&pane) && QTest::qWaitForWindowExposed(&reference)
-            && upToDate(pane) && pane.viewport()->width() == reference.viewport()->width();
+        return QTest::qWaitForWindowExposed(&pane) && referenceView.show() && upToDate(pane)
+            && pane.viewport()->width() == reference.viewport()->width();
     }
 
     PaneRig rig;
