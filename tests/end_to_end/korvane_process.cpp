@@ -107,6 +107,11 @@ bool Korvane::exitedCleanly(int timeoutMs)
         && m_process.exitCode() == 0;
 }
 
+bool Korvane::ended(int timeoutMs)
+{
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+}
+
 bool Korvane::endedBy(int number, int timeoutMs)
 {
     if (!m_process.waitForFinished(timeoutMs))

@@ -60,6 +60,9 @@ public:
     void signalGroup(int number);
 
     bool exitedCleanly(int timeoutMs = 5000);
+    // Whether Korvane has ended, however it did: one that something ended from outside exits with
+    // whatever status that gave it.
+    bool ended(int timeoutMs = 5000);
     // Whether Korvane ended by `number`, or with exit status 1 (`number` 0): Qt's way out when
     // the display connection breaks.
     bool endedBy(int number, int timeoutMs = 5000);

@@ -139,9 +139,11 @@ private Q_SLOTS:
             korvane.closeWindow();
             QVERIFY(korvane.exitedCleanly(10000));
         } else {
-            // The guard's hang-up begins a line of its own, whatever the program was sending.
+            // The guard's hang-up begins a line of its own, whatever the program was sending, and
+            // so tells it from the program's own. What status the program ends with is the
+            // killer's to choose.
             QVERIFY(endAtOnce());
-            QVERIFY(!korvane.exitedCleanly(10000));
+            QVERIFY(korvane.ended(10000));
             QVERIFY(device.waitForReceived(sent + "\r\n/H00\r\n", 5000));
             QCOMPARE(device.received(), sent + "\r\n/H00\r\n");
             return;
