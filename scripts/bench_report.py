@@ -493,8 +493,8 @@ def windows(f, out):
     out(row("What", "Korvane ÷ plain", "Korvane ÷ floor", "Korvane", "Plain cursor append",
             "Floor", "Goal"))
     out("|---|---|---|---|---|---|---|")
-    for make, *spec in WINDOW_ROWS:
-        for cells in make(f, *spec):
+    for make, *row_needs in WINDOW_ROWS:
+        for cells in make(f, *row_needs):
             out(row(*cells))
     out()
     out(WAKE_UPS_INTRO)
