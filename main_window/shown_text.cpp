@@ -150,20 +150,33 @@ bool ShownText::isMarkAt(qsizetype position) const
     return kMarks.contains(m_log.at(position));
 }
 
+qsizetype ShownText::runEnd(qsizetype at, qsizetype end) const
+{
+    if (at >= end)
+        return at;
+    const bool marks = isMarkAt(at);
+    while (at < end && !isBlankAt(at) && isMarkAt(at) == marks)
+        ++at;
+    return at;
+}
+
+qsizetype ShownText::runStart(qsizetype at, qsizetype start) const
+{
+    if (at <= start)
+        return at;
+    const bool marks = isMarkAt(at - 1);
+    while (at > start && !isBlankAt(at - 1) && isMarkAt(at - 1) == marks)
+        --at;
+    return at;
+}
+
 qsizetype ShownText::nextWord(qsizetype position) const
 {
     const Paragraph paragraph = paragraphAt(position);
     if (position >= paragraph.end)
         return paragraph.next < 0 ? position : paragraph.next;
     const qsizetype end = paragraph.end;
-    qsizetype at = position;
-    if (isMarkAt(at)) {
-        while (at < end && isMarkAt(at))
-            ++at;
-    } else {
-        while (at < end && !isBlankAt(at) && !isMarkAt(at))
-            ++at;
-    }
+    qsizetype at = runEnd(position, end);
     while (at < end && isBlankAt(at))
         ++at;
     return at;
@@ -186,14 +199,7 @@ qsizetype ShownText::previousWord(qsizetype position) const
     qsizetype at = position;
     while (at > start && isBlankAt(at - 1))
         --at;
-    if (at > start && isMarkAt(at - 1)) {
-        while (at > start && isMarkAt(at - 1))
-            --at;
-    } else {
-        while (at > start && !isBlankAt(at - 1) && !isMarkAt(at - 1))
-            --at;
-    }
-    return at;
+    return runStart(at, start);
 }
 
 std::pair<qsizetype, qsizetype> ShownText::wordAt(qsizetype position) const
@@ -208,24 +214,10 @@ std::pair<qsizetype, qsizetype> ShownText::wordAt(qsizetype position) const
         from = position < paragraph.end ? position + 1 : position;
         while (from > paragraph.start && isBlankAt(from - 1))
             --from;
-        if (from > paragraph.start && isMarkAt(from - 1)) {
-            while (from > paragraph.start && isMarkAt(from - 1))
-                --from;
-        } else {
-            while (from > paragraph.start && !isBlankAt(from - 1) && !isMarkAt(from - 1))
-                --from;
-        }
+        from = runStart(from, paragraph.start);
     }
     // Its end: over the marks, or over all else but blanks, from its start.
-    qsizetype to = from;
-    if (to < paragraph.end && isMarkAt(to)) {
-        while (to < paragraph.end && isMarkAt(to))
-            ++to;
-    } else {
-        while (to < paragraph.end && !isBlankAt(to) && !isMarkAt(to))
-            ++to;
-    }
-    return {from, to};
+    return {from, runEnd(from, paragraph.end)};
 }
 
 std::pair<qsizetype, qsizetype> ShownText::sentenceAt(qsizetype position) const

@@ -74,6 +74,11 @@ private:
     // What a word step stops at, the character as shown.
     bool isBlankAt(qsizetype position) const;
     bool isMarkAt(qsizetype position) const;
+    // A word is a run of marks, or of anything but blanks and marks: where the run that starts at
+    // `at` ends, no further than `end`, and where the one that ends at `at` starts, no further
+    // back than `start`.
+    qsizetype runEnd(qsizetype at, qsizetype end) const;
+    qsizetype runStart(qsizetype at, qsizetype start) const;
     bool isPairAt(qsizetype position) const;
     Paragraph paragraphOfPieces(qsizetype first, qsizetype last) const;
 
