@@ -31,6 +31,9 @@ CMAKE_FLAGS += -DKORVANE_WERROR=OFF
 endif
 
 SOURCES = $(shell git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
+# One clang-format on every release: 14 and 19 lay some constructs out differently, and Debian 12
+# and 13 both have 19.
+CLANG_FORMAT ?= clang-format-19
 JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 120
@@ -73,10 +76,10 @@ run: build
 	./$(BUILD)/app/korvane
 
 format:
-	clang-format -i $(SOURCES)
+	$(CLANG_FORMAT) -i $(SOURCES)
 
 format-check:
-	clang-format --dry-run --Werror $(SOURCES)
+	$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
 
 bench: deps build
 	@scripts/bench $(BUILD)

@@ -43,9 +43,7 @@ void hangUpFirst()
         alternate.ss_size = sizeof alternateStack;
         ::sigaltstack(&alternate, nullptr);
     }
-    struct sigaction action
-    {
-    };
+    struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

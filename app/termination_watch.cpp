@@ -46,9 +46,7 @@ TerminationWatch::TerminationWatch(QGuiApplication &app, QObject *parent)
     m_notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationWatch::onSignalled);
 
-    struct sigaction action
-    {
-    };
+    struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

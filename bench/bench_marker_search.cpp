@@ -16,7 +16,7 @@ void plainSearch(benchmark::State &state)
     const QString entry = DeviceText::statusEntry();
     for (auto _ : state) {
         text += entry;
-        const bool idle = text.contains(Commands::kRingOff) && text.contains(Commands::kDialOff);
+        bool idle = text.contains(Commands::kRingOff) && text.contains(Commands::kDialOff);
         benchmark::DoNotOptimize(idle);
     }
 }

@@ -28,9 +28,7 @@ void ignoreWake(int) { }
 
 void installWakeHandler()
 {
-    struct sigaction action
-    {
-    };
+    struct sigaction action {};
     action.sa_handler = ignoreWake;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;

@@ -63,9 +63,7 @@ void closeAllBut(int keep, int alsoKeep)
     ::setsid();
     ::prctl(PR_SET_NAME, "korvane-guard");
     // Korvane's own handlers would act on descriptors that the guard does not have.
-    struct sigaction action
-    {
-    };
+    struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = SIG_DFL;
     for (int number = 1; number < NSIG; ++number)

@@ -45,8 +45,7 @@ CID::CID(const DialSequencer::Periods &periods, QWidget *parent)
     , hang1(new QPushButton(u"停止"_s, this))
     , m_link(new SerialLink(
           Rx1, Tx1, [this] { return Tx1Port->text(); }, this))
-    , m_sequencer(new DialSequencer(
-          *m_link, [this] { return Tx1Number->text(); }, periods, this))
+    , m_sequencer(new DialSequencer(*m_link, [this] { return Tx1Number->text(); }, periods, this))
 {
     setWindowTitle(u"Korvane"_s);
     Tx1Number->setValidator(new OneLineValidator(Tx1Number));

@@ -71,8 +71,7 @@ private:
 struct StandInRig
 {
     explicit StandInRig(const DialSequencer::Periods &periods = DialSequencer::kPeriods)
-        : sequencer(
-            link, [this] { return numberField; }, periods)
+        : sequencer(link, [this] { return numberField; }, periods)
     { }
 
     StandInLink link;

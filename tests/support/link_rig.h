@@ -19,8 +19,7 @@ struct LinkRig
                      std::unique_ptr<LineEventWatch::Driver> lineDriver
                      = LineEventWatch::ttyDriver())
         : portField(field)
-        , link(
-              rx, tx, [this] { return portField; }, nullptr, std::move(lineDriver))
+        , link(rx, tx, [this] { return portField; }, nullptr, std::move(lineDriver))
     {
         link.setClock([] { return QTime(10, 15, 2); });
     }

@@ -28,8 +28,8 @@ class FarEnd
 {
 public:
     FarEnd()
-        : m_name(
-            u"\\\\.\\pipe\\korvane-guard-test-%1-%2"_s.arg(::GetCurrentProcessId()).arg(++s_count))
+        : m_name(u"\\\\.\\pipe\\korvane-guard-test-%1-%2"_s.arg(::GetCurrentProcessId())
+                     .arg(++s_count))
     {
         m_pipe = ::CreateNamedPipeW(reinterpret_cast<const wchar_t *>(m_name.utf16()),
                                     PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,

@@ -15,9 +15,7 @@ namespace {
 
 bool isDanglingLink(const QByteArray &path)
 {
-    struct stat entry
-    {
-    };
+    struct stat entry {};
     return ::lstat(path.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)
         && ::stat(path.constData(), &entry) != 0 && errno == ENOENT;
 }
