@@ -43,8 +43,13 @@ FUZZ_SECONDS ?= 120
 
 all: build
 
+# What each target needs, installed where missing: `make deps` for building, `make deps-test` for
+# the tests, and so on (scripts/install-deps lists the groups).
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
+
+deps-%:
+	@scripts/install-deps $*
 
 # The options of the last configure. Rewritten only when they change, which makes it newer than
 # build.ninja and so configures again.
@@ -62,12 +67,13 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD)
 
-test: deps format-check build
+test: deps-test format-check build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# `make test` on a fresh minimal Debian 12 (mmdebstrap) from a clone of the committed HEAD; root.
+# `make test` on a fresh minimal Debian (mmdebstrap) from a clone of the committed HEAD; root.
+# `make test-fresh DEBIAN=13` picks the release, 12 or 13; this machine's own by default.
 test-fresh:
-	@scripts/test-fresh
+	@DEBIAN="$(DEBIAN)" scripts/test-fresh
 
 demo: deps build
 	@scripts/demo $(BUILD)
@@ -81,7 +87,10 @@ format:
 format-check:
 	$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
 
-bench: deps build
+# Google Benchmark may have come just now, after the build was configured without it.
+bench: deps-bench configure
+	cmake $(BUILD) >/dev/null
+	cmake --build $(BUILD)
 	@scripts/bench $(BUILD)
 
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when that is set.
@@ -90,14 +99,14 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # libFuzzer on the port-number conversion and the receive path, FUZZ_SECONDS per target.
-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKORVANE_FUZZ=ON \
+fuzz: deps-fuzz
+	CC=clang-19 CXX=clang++-19 cmake -S . -B build-fuzz -G Ninja -DKORVANE_FUZZ=ON \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz --target port_number_fuzzer receive_fuzzer
 	scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
 # korvane_<version>_<arch>.deb in $(BUILD), for `apt-get install ./korvane_*.deb`.
-package: deps build
+package: deps-package build
 	cd $(BUILD) && cpack -G DEB
 
 # Windows, cross-built from here: `make windows` leaves build-windows/Korvane, korvane.exe with
@@ -106,13 +115,13 @@ package: deps build
 # under Wine.
 WINDOWS_BUILD ?= build-windows
 
-windows: deps configure
+windows: deps-windows configure
 	@KORVANE_QT_JOBS=$(JOBS) scripts/build-windows $(BUILD) $(WINDOWS_BUILD) $(WERROR)
 
 package-windows: windows
 	@scripts/package-windows $(WINDOWS_BUILD)
 
-test-windows: package-windows
+test-windows: deps-test-windows package-windows
 	cmake --build $(BUILD) --target tst_wine_end_to_end
 	@KORVANE_QT_JOBS=$(JOBS) scripts/test-windows $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
