@@ -42,9 +42,15 @@ report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: 
 [ -z "$report" ] || fail "desktop-file-validate complains: $report"
 echo "desktop-file-validate: $desktop is clean"
 
-# appstreamcli fails on errors and warnings; the output names any info or pedantic issue.
-report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
-echo "appstreamcli validate --no-net: $report"
+# appstreamcli fails on errors and warnings; the output names any info or pedantic issue. From
+# AppStream 1.0 on it warns that there is no home page, which Korvane has not; no other warning
+# may stand beside that one.
+report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || {
+    problems=$(grep -E '^[EW]: ' <<<"$report" | grep -v ': url-homepage-missing$' || true)
+    [ -z "$problems" ] && grep -q '^W: .*: url-homepage-missing$' <<<"$report" \
+        || fail "appstreamcli validate: $report"
+}
+echo "appstreamcli $(appstreamcli --version | sed 's/.*: //') validate --no-net: $report"
 
 key() { sed -n "s/^$1=//p" "$desktop"; }
 exec_program=$(key Exec)
