@@ -215,22 +215,27 @@ private Q_SLOTS:
     }
 
     // Every message box the window shows reads in Japanese: its text, its button, and the menu
-    // of its text where it has one.
+    // of its text where it has one; and where the reason is one that Qt words itself, as it does
+    // a missing file, that reason too.
     void messageBoxes_data()
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("unplugged");
+        QTest::addColumn<QString>("reason");
 
-        QTest::newRow("no such port") << u"0"_s << false;
-        QTest::newRow("out of range") << u"99999"_s << false;
-        QTest::newRow("device not found") << u"5"_s << false;
-        QTest::newRow("device lost") << u"3"_s << true;
+        QTest::newRow("no such port") << u"0"_s << false << QString();
+        QTest::newRow("out of range") << u"99999"_s << false << QString();
+        QTest::newRow("device not found")
+            << u"5"_s << false
+            << QCoreApplication::translate("QIODevice", "No such file or directory");
+        QTest::newRow("device lost") << u"3"_s << true << QString();
     }
 
     void messageBoxes()
     {
         QFETCH(QString, port);
         QFETCH(bool, unplugged);
+        QFETCH(QString, reason);
 
         WindowRig rig;
         QVERIFY(rig.published);
@@ -247,6 +252,10 @@ private Q_SLOTS:
         QVERIFY(box);
 
         QVERIFY2(!readsAsEnglish(box->text()), qUtf8Printable(box->text()));
+        if (!reason.isEmpty()) {
+            QVERIFY(!readsAsEnglish(reason));
+            QVERIFY2(box->text().contains(u'（' + reason + u'）'), qUtf8Printable(box->text()));
+        }
         QStringList english;
         for (const QAbstractButton *button : box->buttons()) {
             if (readsAsEnglish(button->text()))
