@@ -490,8 +490,11 @@ void TrafficPane::contextMenuEvent(QContextMenuEvent *event)
 {
     // A read-only plain text view's menu, in the words of Qt's Japanese catalogue that the fields'
     // menus read: the mnemonic, the shortcut after a tab (which screen readers read with the
-    // item), and a separator before selecting all.
+    // item) unless the platform shows none in context menus, and a separator before selecting
+    // all.
     const auto item = [](const QString &text, QKeySequence::StandardKey key) {
+        if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+            return text;
         return text + u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
     };
     const auto themeIcon = [](QAction *action, const QString &name) {

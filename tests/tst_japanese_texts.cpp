@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -170,17 +171,24 @@ private Q_SLOTS:
 
     // The panes' menu is a read-only text view's, in the fields' words and form: the same items
     // for copying and selecting all, their shortcuts shown, a separator before selecting all.
+    // Where the platform shows no shortcuts in context menus, neither do the panes.
     void panesMenuReadsAsTheFields_data()
     {
         QTest::addColumn<QString>("pane");
-        QTest::newRow("Rx1") << u"Rx1"_s;
-        QTest::newRow("Tx1") << u"Tx1"_s;
+        QTest::addColumn<bool>("shortcutsShown");
+        QTest::newRow("Rx1") << u"Rx1"_s << true;
+        QTest::newRow("Tx1") << u"Tx1"_s << true;
+        QTest::newRow("Rx1, no shortcuts shown") << u"Rx1"_s << false;
     }
 
     void panesMenuReadsAsTheFields()
     {
         QFETCH(QString, pane);
+        QFETCH(bool, shortcutsShown);
 
+        QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, !shortcutsShown);
+        const auto restore = qScopeGuard(
+            [] { QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, false); });
         WindowRig rig;
         QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
         auto *field = rig.window.findChild<QLineEdit *>(u"Tx1Number"_s);
@@ -195,8 +203,9 @@ private Q_SLOTS:
             = {{"&Copy", QKeySequence::Copy}, {"Select All", QKeySequence::SelectAll}};
         QStringList expected;
         for (const auto &[words, key] : items) {
-            expected.append(QCoreApplication::translate("QLineEdit", words) + u'\t'
-                            + QKeySequence(key).toString(QKeySequence::NativeText));
+            expected.append(QCoreApplication::translate("QLineEdit", words));
+            if (shortcutsShown)
+                expected.last() += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
         }
         QStringList ours;
         for (const MenuEntry &entry : *panes) {
