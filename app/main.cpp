@@ -1,5 +1,6 @@
 #include "cid.h"
 #include "fatal_end.h"
+#include "qt_japanese.h"
 #include "start_up_choices.h"
 #include "termination_watch.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QApplication> app = makeApplication(qtArgc, qtArgv);
     QApplication::setApplicationName(u"Korvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
+    if (const Failure failure = QtJapanese::install())
+        std::fprintf(stderr, "korvane: %s\n", qUtf8Printable(*failure));
     QApplication::setWindowIcon(CID::icon());
     // Lets the desktop match the window to its menu entry.
     QGuiApplication::setDesktopFileName(u"io.github.korvane.Korvane"_s);

@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -486,13 +488,31 @@ void TrafficPane::zoomBy(qreal points)
 
 void TrafficPane::contextMenuEvent(QContextMenuEvent *event)
 {
+    // A read-only plain text view's menu, in the words of Qt's Japanese catalogue that the fields'
+    // menus read: the mnemonic, the shortcut after a tab (which screen readers read with the
+    // item) unless the platform shows none in context menus, and a separator before selecting
+    // all.
+    const auto item = [](const QString &text, QKeySequence::StandardKey key) {
+        if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+            return text;
+        return text + u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+    };
+    const auto themeIcon = [](QAction *action, const QString &name) {
+        if (const QIcon icon = QIcon::fromTheme(name); !icon.isNull())
+            action->setIcon(icon);
+    };
     QMenu menu(this);
-    QAction *copyAction = menu.addAction(u"コピー"_s, this, &TrafficPane::copy);
-    copyAction->setShortcut(QKeySequence::Copy);
+    QAction *copyAction
+        = menu.addAction(item(u"コピー(&C)"_s, QKeySequence::Copy), this, &TrafficPane::copy);
     copyAction->setEnabled(hasSelection());
-    QAction *selectAllAction = menu.addAction(u"すべて選択"_s, this, &TrafficPane::selectAll);
-    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    copyAction->setObjectName(u"edit-copy"_s);
+    themeIcon(copyAction, u"edit-copy"_s);
+    menu.addSeparator();
+    QAction *selectAllAction = menu.addAction(item(u"すべてを選択"_s, QKeySequence::SelectAll),
+                                              this, &TrafficPane::selectAll);
     selectAllAction->setEnabled(m_log.size() > 0);
+    selectAllAction->setObjectName(u"select-all"_s);
+    themeIcon(selectAllAction, u"edit-select-all"_s);
     menu.exec(event->globalPos());
 }
 

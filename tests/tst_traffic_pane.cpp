@@ -755,7 +755,7 @@ private Q_SLOTS:
         QCOMPARE(pane.selectedText(), u"RING"_s);
     }
 
-    // The context menu's すべて選択 and コピー do what Ctrl+A and Ctrl+C do.
+    // The context menu's すべてを選択 and コピー do what Ctrl+A and Ctrl+C do.
     void contextMenuSelectsAndCopies()
     {
         PaneRig rig;
@@ -771,7 +771,7 @@ private Q_SLOTS:
                 if (!menu)
                     return;
                 for (QAction *action : menu->actions()) {
-                    if (action->text() == item && action->isEnabled()) {
+                    if (action->text().section(u'\t', 0, 0) == item && action->isEnabled()) {
                         found = true;
                         action->trigger();
                     }
@@ -783,9 +783,9 @@ private Q_SLOTS:
             QApplication::sendEvent(pane.viewport(), &event);
             return found;
         };
-        QVERIFY(!choose(u"コピー"_s));
-        QVERIFY(choose(u"すべて選択"_s));
-        QVERIFY(choose(u"コピー"_s));
+        QVERIFY(!choose(u"コピー(&C)"_s));
+        QVERIFY(choose(u"すべてを選択"_s));
+        QVERIFY(choose(u"コピー(&C)"_s));
         QCOMPARE(QApplication::clipboard()->text(), u"(10:15:03) RING:OFF\n"_s);
     }
 

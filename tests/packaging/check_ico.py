@@ -1,9 +1,10 @@
 """check_ico.py ICO SIZE:XPM...: the icon file holds, in this order, one SIZE x SIZE image for
-each XPM, each a 16-colour (4 bits per pixel, one plane) bitmap showing the XPM's pixels."""
+each XPM, each a 16-colour (4 bits per pixel, one plane) bitmap showing the XPM's pixels, each
+repeated SIZE / (the XPM's size) times each way where the image is an enlargement."""
 
 import sys
 
-from icon_formats import differences, read_ico, read_xpm
+from icon_formats import differences, enlarged, read_ico, read_xpm
 
 ico_path, wanted = sys.argv[1], [arg.split(":", 1) for arg in sys.argv[2:]]
 images = read_ico(ico_path)
@@ -26,14 +27,15 @@ for image, (size, xpm_path) in zip(images, wanted):
     failures += [f"{name}: {field} is {found}, expected {expected}"
                  for field, (found, expected) in fields.items() if found != expected]
     width, height, pixels = read_xpm(xpm_path)
-    if (width, height) != (image["width"], image["height"]):
-        failures.append(f"{name}: {xpm_path} is {width} x {height}")
+    factor = image["width"] // width
+    if (width * factor, height * factor) != (image["width"], image["height"]):
+        failures.append(f"{name}: {xpm_path} is {width} x {height}, which no whole factor makes it")
         continue
-    wrong = differences(image["pixels"], pixels, width)
+    wrong = differences(image["pixels"], enlarged(pixels, width, factor), image["width"])
     if wrong:
         failures.append(f"{name} differs from {xpm_path} at (x, y, ico, xpm) {wrong}")
 
 if failures:
     sys.exit("FAIL: " + "\nFAIL: ".join(failures))
 print(f"{ico_path}: {', '.join(sizes)}, each 4 bits per pixel with a 16-colour palette, "
-      f"the same pixels as the XPMs")
+      f"the pixels of the XPMs, enlarged where larger")

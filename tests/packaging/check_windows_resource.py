@@ -1,7 +1,11 @@
-"""check_windows_resource.py RES ICO VERSION: the compiled resource file carries Korvane's
-Japanese version information for VERSION and, as its icon group, exactly the images of ICO."""
+"""check_windows_resource.py RES ICO VERSION FILENAME INTERNAL_NAME DESCRIPTION: the compiled
+resource file, or the resources of the built program when RES is an .exe (read with icoutils'
+wrestool), carries the Japanese version information of Korvane's program FILENAME for VERSION,
+with its internal name and description, and, as its icon group, exactly the images of ICO."""
 
+import re
 import struct
+import subprocess
 import sys
 
 from icon_formats import read_ico
@@ -10,7 +14,7 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 JAPANESE = 0x0411
 UNICODE_CODE_PAGE = 1200
 
-res_path, ico_path, version = sys.argv[1], sys.argv[2], sys.argv[3]
+res_path, ico_path, version, filename, internal_name, description = sys.argv[1:7]
 failures = []
 
 
@@ -91,9 +95,9 @@ def check_version(body):
     tables = child(root, "StringFileInfo")[2]
     expect("string tables", [t[0] for t in tables], ["041104B0"])
     strings = {k: v.decode("utf-16-le").rstrip("\0") for k, v, _ in (tables[0][2] if tables else [])}
-    for key, expected in {"ProductName": "Korvane", "InternalName": "Korvane Dialer",
-                          "FileVersion": version, "ProductVersion": version,
-                          "OriginalFilename": "korvane.exe"}.items():
+    for key, expected in {"ProductName": "Korvane", "InternalName": internal_name,
+                          "FileDescription": description, "FileVersion": version,
+                          "ProductVersion": version, "OriginalFilename": filename}.items():
         expect(key, strings.get(key), expected)
     translation = child(child(root, "VarFileInfo"), "Translation")[1]
     expect("Translation", translation, struct.pack("<HH", JAPANESE, UNICODE_CODE_PAGE))
@@ -119,7 +123,23 @@ def check_icons(found):
     return [f"{e[0]}x{e[1]}" for e in entries]
 
 
-found = resources(open(res_path, "rb").read())
+def program_resources(path):
+    """(type, name, language, bytes) of each resource of a Windows program."""
+    listed = subprocess.run(["wrestool", "-l", path], capture_output=True, text=True, check=True)
+    found = []
+    for kind, name, language in re.findall(r"--type=(\d+) --name=(\d+) --language=(\d+)",
+                                           listed.stdout):
+        body = subprocess.run(["wrestool", "-x", "--raw", f"--type={kind}", f"--name={name}",
+                               f"--language={language}", path], capture_output=True,
+                              check=True).stdout
+        found.append((int(kind), int(name), int(language), body))
+    return found
+
+
+if res_path.endswith(".exe"):
+    found = program_resources(res_path)
+else:
+    found = resources(open(res_path, "rb").read())
 versions = [r for r in found if r[0] == RT_VERSION]
 expect("version resources", len(versions), 1)
 strings = check_version(versions[0][3]) if versions else {}

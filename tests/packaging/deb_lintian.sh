@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # deb_lintian.sh BUILD_DIR VERSION HARDENED: builds the .deb with CPack and holds it to Debian's rules:
 # lintian finds no error or warning and no informational tag but the one explained below; the
-# package ships the manual pages, a changelog of VERSION and the icons from 16 to 128 pixels,
+# package ships the manual pages in English and Japanese, a changelog of VERSION and the icons from 16 to 128 pixels,
 # and recommends Qt's Wayland platform. Needs no root: nothing is installed.
 source "$(dirname "$0")/common.sh"
 
@@ -24,6 +24,7 @@ grep -q '\bqt6-wayland\b' <<<"$recommends" || fail "Recommends lacks qt6-wayland
 
 dpkg-deb --contents "$deb" | awk '{print $6}' >"$scratch/contents"
 for path in ./usr/share/man/man1/korvane.1.gz ./usr/share/man/man1/korvane-sim.1.gz \
+    ./usr/share/man/ja/man1/korvane.1.gz ./usr/share/man/ja/man1/korvane-sim.1.gz \
     ./usr/share/doc/korvane/changelog.gz; do
     grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
 done

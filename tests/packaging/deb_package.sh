@@ -63,6 +63,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description: $(field Description)"
 depends=$(field Depends)
 grep -q 'fonts-ipafont-gothic | fonts-noto-cjk' <<<"$depends" || fail "no Japanese font in Depends: $depends"
+grep -q '\bqt6-translations-l10n\b' <<<"$depends" || fail "no Qt's Japanese texts in Depends: $depends"
 # dpkg-shlibdeps' part: the libraries the programs link against.
 for library in libc6 libqt6widgets6 libqt6serialport6; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
@@ -74,7 +75,7 @@ for path in ./usr/bin/korvane ./usr/share/applications/io.github.korvane.Korvane
     ./usr/share/metainfo/io.github.korvane.Korvane.metainfo.xml \
     ./usr/share/icons/hicolor/16x16/apps/io.github.korvane.Korvane.png \
     ./usr/share/icons/hicolor/32x32/apps/io.github.korvane.Korvane.png \
-    ./usr/share/doc/korvane/copyright; do
+    ./usr/share/man/ja/man1/korvane.1.gz ./usr/share/doc/korvane/copyright; do
     grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
 done
 

@@ -2,8 +2,8 @@
 # installed_files.sh BUILD_DIR SOURCE_DIR VERSION PROGRAM...: installs the build tree through
 # DESTDIR under an unusual prefix and checks that everything lands under it: the PROGRAMs, a desktop
 # file and AppStream metainfo that their validators accept and that agree with each other and
-# with VERSION, the PNG icons from 16 x 16 to 128 x 128 drawn from the XPMs, the manual pages and
-# the changelog.
+# with VERSION, the PNG icons from 16 x 16 to 128 x 128 drawn from the XPMs, the manual pages in
+# English and Japanese and the changelog.
 source "$(dirname "$0")/common.sh"
 
 build=$1 source_dir=$2 version=$3
@@ -18,14 +18,20 @@ stray=$(find "$scratch/root" -not -type d -not -path "$root/*")
 
 for program in "$@"; do
     [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
-    page=$root/share/man/man1/$program.1.gz
-    [ -f "$page" ] || fail "no manual page share/man/man1/$program.1.gz"
-    # man renders the page as a reader's terminal would; groff's complaints are faults.
-    shown=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.log") \
-        || fail "man cannot show $page: $(cat "$scratch/man.log")"
-    [ ! -s "$scratch/man.log" ] || fail "man complains about $page: $(cat "$scratch/man.log")"
-    grep -q "^ *$program - " <<<"$shown" || fail "$page has no NAME line for $program"
-    echo "share/man/man1/$program.1.gz: $(grep -m1 "^ *$program - " <<<"$shown" | sed 's/^ *//')"
+    # The English page, and the Japanese one that `man -L ja` shows.
+    for folder in man1 ja/man1; do
+        page=$root/share/man/$folder/$program.1.gz
+        [ -f "$page" ] || fail "no manual page share/man/$folder/$program.1.gz"
+        # man renders the page as a reader's terminal would; groff's complaints are faults.
+        shown=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.log") \
+            || fail "man cannot show $page: $(cat "$scratch/man.log")"
+        [ ! -s "$scratch/man.log" ] || fail "man complains about $page: $(cat "$scratch/man.log")"
+        grep -q "^ *$program - " <<<"$shown" || fail "$page has no NAME line for $program"
+        # What apropos and whatis list the page by.
+        zcat "$page" >"$scratch/page.1"
+        lexgrog "$scratch/page.1" >/dev/null || fail "lexgrog finds no name in $page"
+        echo "share/man/$folder/$program.1.gz: $(grep -m1 "^ *$program - " <<<"$shown" | sed 's/^ *//')"
+    done
 done
 changelog=$root/share/doc/korvane/changelog.gz
 [ -f "$changelog" ] || fail "no share/doc/korvane/changelog.gz"
