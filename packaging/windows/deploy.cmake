@@ -6,11 +6,21 @@
 install(TARGETS korvane korvane-guard RUNTIME DESTINATION .)
 
 # Qt looks for its plugins in folders beside the program, by kind: the windows platform, without
-# which no window opens, and the style that draws native Windows controls.
-foreach(plugin platforms:QWindowsIntegrationPlugin styles:QWindowsVistaStylePlugin)
+# which no window opens, and the style that draws native Windows controls, which Qt 6.7 made one
+# plugin with its Windows 11 style. Each is asked for by name: a Qt that leaves its plugins out of
+# find_package(Qt6) by default, as Debian's has done since 6.8 (QT_SKIP_AUTO_PLUGIN_INCLUSION),
+# defines no target for them otherwise.
+if(Qt6Widgets_VERSION VERSION_LESS 6.7)
+    set(windows_style QWindowsVistaStylePlugin)
+else()
+    set(windows_style QModernWindowsStylePlugin)
+endif()
+foreach(plugin platforms:Gui:QWindowsIntegrationPlugin styles:Widgets:${windows_style})
     string(REPLACE ":" ";" plugin ${plugin})
     list(GET plugin 0 kind)
-    list(GET plugin 1 target)
+    list(GET plugin 1 module)
+    list(GET plugin 2 target)
+    find_package(Qt6${target} REQUIRED CONFIG PATHS ${Qt6${module}_DIR} NO_DEFAULT_PATH)
     install(FILES $<TARGET_FILE:Qt6::${target}> DESTINATION ${kind})
 endforeach()
 
