@@ -231,6 +231,36 @@ private Q_SLOTS:
         QCOMPARE(device.received(), sent + "/H00\r\n");
     }
 
+    // A signal that whoever started Korvane ignored stays ignored: `nohup korvane &` and then
+    // the terminal closed, a script's background job and a Ctrl+C. The call goes on: the idle
+    // answer after the signal still dials, and only the close hangs up.
+    void ignoredSignalLeavesTheCallUp_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGHUP under nohup") << SIGHUP;
+        QTest::newRow("SIGINT of a background job") << SIGINT;
+    }
+
+    void ignoredSignalLeavesTheCallUp()
+    {
+        QFETCH(int, signalNumber);
+
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        Korvane korvane(m_display, {}, {QProcessEnvironment(), {signalNumber}});
+        QVERIFY(korvane.hasWindow());
+        QCOMPARE(startCall(korvane, device, false), QByteArray("/S\r\n"));
+        korvane.signal(signalNumber);
+        korvane.signalGroup(signalNumber);
+        QVERIFY(device.write(kIdleStatus));
+        QVERIFY(device.waitForReceived(kDialled, 2000));
+        QVERIFY(guardOf(korvane) != 0);
+        korvane.closeWindow();
+        QVERIFY(korvane.exitedCleanly());
+        QCOMPARE(device.received(), "/S\r\n" + kDialled + "/H00\r\n");
+    }
+
     // The window manager learns from two properties that the window keeps its size: its normal
     // hints, and the Motif hints, which offer only moving and closing and draw no resize handles.
     void windowManagerSeesAFixedSize()
