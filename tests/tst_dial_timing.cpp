@@ -63,6 +63,8 @@ private Q_SLOTS:
         QTest::newRow("two USB packets 16 ms apart") << PacedWriter::pieces(kIdleStatus, 13, 16ms);
         QTest::newRow("behind a stray lead byte 50 ms earlier")
             << Pieces {{"\x82", 0us}, {"RING:OFF DIAL:OFF\r\n", 50ms}};
+        QTest::newRow("behind a noise byte in the same arrival")
+            << Pieces {{"\x85RING:OFF DIAL:OFF\r\n", 0us}};
     }
 
     void answerInPiecesDialsAtTheFirstPoll()

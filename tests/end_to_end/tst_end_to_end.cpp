@@ -192,6 +192,23 @@ private Q_SLOTS:
         QCOMPARE(device.received(), sent);
     }
 
+    // Line noise just before the idle answer, a byte that starts a pair which is no character,
+    // hides none of the answer: the call is dialled at the first poll.
+    void noiseBeforeTheIdleAnswerStillDials()
+    {
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        Korvane korvane(m_display);
+        QVERIFY(korvane.hasWindow());
+        QCOMPARE(startCall(korvane, device, false), QByteArray("/S\r\n"));
+        QVERIFY(device.write("\x85RING:OFF DIAL:OFF\r\n"));
+        QVERIFY(device.waitForReceived(kDialled, 1500));
+        korvane.closeWindow();
+        QVERIFY(korvane.exitedCleanly());
+        QCOMPARE(device.received(), "/S\r\n" + kDialled + "/H00\r\n");
+    }
+
     // Closing the window and being told to end take the same path: hang up, then exit. The
     // guard lets go without a hang-up of its own.
     void endingHangsUp_data()
