@@ -2,6 +2,7 @@
 #include "comes_true.h"
 #include "commands.h"
 #include "cpu_time.h"
+#include "line_guard.h"
 #include "line_quiet.h"
 #include "link_rig.h"
 #include "message_pattern.h"
@@ -26,9 +27,17 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <fcntl.h>
 #include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +107,27 @@ bool guardHoldsOnlyItsPort()
                    .size()
             == 2;
     });
+}
+
+// Has the kernel refuse close_range() to this process and its children from now on, with
+// `closeRangeError`, as sandboxes' seccomp filters and kernels before 5.9 do; and where
+// `openRefused`, every open with EACCES, which leaves /proc unreadable too.
+bool refuseCloseRange(int closeRangeError, bool openRefused)
+{
+    // The call's number is loaded once; each test compares it.
+    std::vector<sock_filter> program {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(closeRangeError)),
+    };
+    if (openRefused) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(EACCES)));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter {static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 // The two ways a device goes away, as the rows of a table.
@@ -475,6 +505,82 @@ private Q_SLOTS:
         }
         // Every hang-up is the link's own; no guard added one, and every guard is gone.
         QCOMPARE(device.received(), QByteArray("/H00\r\n").repeated(100));
+    }
+
+    // Where close_range() is refused, the guard closes what it inherited one by one all the
+    // same, and holds the port and its socket alone: a descriptor far above the others, a pipe,
+    // the test's end of the pty among what it lets go of.
+    void guardLetsGoOfTheRestWithoutCloseRange_data()
+    {
+        QTest::addColumn<int>("closeRangeError");
+        QTest::addColumn<bool>("openRefused");
+        QTest::newRow("missing (ENOSYS)") << ENOSYS << false;
+        QTest::newRow("refused (EPERM)") << EPERM << false;
+        QTest::newRow("refused, and /proc unreadable") << EPERM << true;
+    }
+
+    void guardLetsGoOfTheRestWithoutCloseRange()
+    {
+        QFETCH(int, closeRangeError);
+        QFETCH(bool, openRefused);
+
+        PtyDevice device;
+        int go[2] = {-1, -1};
+        QCOMPARE(::pipe(go), 0);
+        const QByteArray slave = QFile::encodeName(device.slavePath());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Korvane with the port open, as far as the guard can tell; it lets go of the guard
+            // once the test has looked.
+            ::close(go[1]);
+            const int port = ::open(slave.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (port < 0 || ::dup2(port, 900) != 900
+                || !refuseCloseRange(closeRangeError, openRefused)) {
+                _exit(100);
+            }
+            {
+                LineGuard guard;
+                guard.watch(port, u"COM3"_s);
+                char byte = 0;
+                [[maybe_unused]] const ssize_t n = ::read(go[0], &byte, 1);
+            }
+            _exit(0);
+        }
+        QVERIFY(child > 0);
+        ::close(go[0]);
+        // What the guard holds once it has closed what it inherited, which it does before it
+        // sleeps; nothing once it has ended.
+        QStringList held;
+        QList<qint64> started;
+        const bool asleep = QTest::qWaitFor(
+            [&] {
+                started = Processes::childrenOf(child);
+                if (started.size() != 1 || !Processes::isAsleepInPoll(started[0]))
+                    return false;
+                const QDir descriptors(u"/proc/%1/fd"_s.arg(started[0]));
+                held.clear();
+                for (const QString &name : descriptors.entryList(QDir::Files | QDir::System))
+                    held << QFile::symLinkTarget(descriptors.filePath(name));
+                return true;
+            },
+            5000);
+        ::close(go[1]);
+        int status = 0;
+        const bool ended
+            = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        QVERIFY2(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(u"child status %1"_s.arg(status)));
+        QVERIFY(asleep);
+        held.sort();
+        QCOMPARE(held.size(), 2);
+        QCOMPARE(held[0], device.slavePath());
+        QVERIFY2(held[1].contains(u"socket:"_s), qPrintable(held.join(u", "_s)));
+        // Released, it sent nothing.
+        QCOMPARE(device.received(), QByteArray());
     }
 
     void lostDeviceEndsTheGuard()
