@@ -4,6 +4,7 @@
 #include "port_folder.h"
 #include "processes.h"
 #include "pty_device.h"
+#include "session_manager.h"
 #include "verify_succeeds.h"
 #include "x_server.h"
 
@@ -276,6 +277,47 @@ private Q_SLOTS:
         korvane.closeWindow();
         QVERIFY(korvane.exitedCleanly());
         QCOMPARE(device.received(), "/S\r\n" + kDialled + "/H00\r\n");
+    }
+
+    // Saving the session is no end: a checkpoint ("save session"), and a log-out that is then
+    // cancelled (by the user, or by another program), leave the call up, and the idle answer
+    // after it still dials. The session manager's Die, once the session really ends, hangs up
+    // and ends Korvane.
+    void sessionSaveLeavesTheCallUp_data()
+    {
+        QTest::addColumn<bool>("logOut");
+        QTest::newRow("checkpoint") << false;
+        QTest::newRow("log-out cancelled") << true;
+    }
+
+    void sessionSaveLeavesTheCallUp()
+    {
+        QFETCH(bool, logOut);
+
+        SessionManager manager;
+        QVERIFY(manager.isListening());
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        Korvane korvane(m_display, {}, {manager.environment(), {}});
+        QVERIFY(korvane.hasWindow());
+        QVERIFY(manager.waitForClient());
+        QCOMPARE(startCall(korvane, device, false), QByteArray("/S\r\n"));
+
+        QVERIFY(manager.saveYourself(logOut));
+        if (logOut)
+            manager.shutdownCancelled();
+        else
+            manager.saveComplete();
+        QVERIFY(device.write(kIdleStatus));
+        QVERIFY(device.waitForReceived(kDialled, 2000));
+
+        QVERIFY(manager.saveYourself(true));
+        QCOMPARE(device.received(), "/S\r\n" + kDialled);
+        manager.die();
+        QVERIFY(korvane.exitedCleanly());
+        QCOMPARE(device.received(), "/S\r\n" + kDialled + "/H00\r\n");
+        QVERIFY(manager.waitForGoodbye());
     }
 
     // The window manager learns from two properties that the window keeps its size: its normal
