@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -33,6 +34,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -84,9 +86,10 @@ QString linkedDevice(const PtyDevice &device)
     return UserMessages::linkedDevice(PortLocator::linkPath(3), device.slavePath());
 }
 
+// The port's lock file tells that another program holds it, and the OS gives no reason.
 QString inUse(const PtyDevice &device)
 {
-    return UserMessages::portInUse(3, linkedDevice(device), MessagePattern::kOsWords);
+    return UserMessages::portInUse(3, linkedDevice(device));
 }
 
 // The guard processes this test process has started and not yet reaped: its only children here.
@@ -198,10 +201,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("publishDevice");
         QTest::addColumn<Expected>("report");
 
-        QTest::newRow("empty field is port 0")
-            << QString() << false << Expected([] { return UserMessages::noSuchPort(0); });
-        QTest::newRow("letters are port 0")
-            << u"abc"_s << true << Expected([] { return UserMessages::noSuchPort(0); });
+        QTest::newRow("empty field is port 0") << QString() << false << Expected([] {
+            return UserMessages::portFieldReadAs(QString(), 0) + UserMessages::noSuchPort(0);
+        });
+        QTest::newRow("letters are port 0") << u"abc"_s << true << Expected([] {
+            return UserMessages::portFieldReadAs(u"abc"_s, 0) + UserMessages::noSuchPort(0);
+        });
         QTest::newRow("negative") << u"-1"_s << false
                                   << Expected([] { return UserMessages::noSuchPort(-1); });
         QTest::newRow("beyond the fixed numbering")
@@ -238,6 +243,84 @@ private Q_SLOTS:
         QVERIFY2(MessagePattern::matches(*failure, report()), qPrintable(*failure));
         QCOMPARE(rig.rx.text(), QString());
         QCOMPARE(rig.tx.text(), QString());
+    }
+
+    // What the user reads when 発信 cannot open the port, word for word: {folder} stands for the
+    // port-link folder, {link} for the link of COM3 in it, {device} for what the link points at
+    // and {os} for the OS's own words.
+    void whatTheUserReads_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("text");
+
+        const QString noCom0
+            = u"COM0 というポートはありません。COM1〜COM96 を指定するか、{folder} に com0 という名前で機器へのリンクを置いてください。"_s;
+        QTest::newRow("letters")
+            << u"abc"_s << u"pty"_s
+            << u"ポート番号の欄の「abc」を 0 と読みました（欄の先頭にある半角の数だけを読みます）。"_s
+                + noCom0;
+        QTest::newRow("a full-width digit")
+            << u"３"_s << u"pty"_s
+            << u"ポート番号の欄の「３」を 0 と読みました（欄の先頭にある半角の数だけを読みます）。数字は半角で入れてください。"_s
+                + noCom0;
+        QTest::newRow("an empty field")
+            << QString() << u"pty"_s << u"ポート番号の欄が空なので、0 と読みました。"_s + noCom0;
+        QTest::newRow("digits then letters, the device gone")
+            << u"3abc"_s << u"/dev/pts/999999"_s
+            << u"ポート番号の欄の「3abc」を 3 と読みました（欄の先頭にある半角の数だけを読みます）。COM3 を開けません: {link} → {device} が見つかりません（{os}）。機器がつながっているか、{folder} のリンクが正しいかを確かめてください。"_s;
+        const QString noSerialDevice
+            = u"COM3 を開けません: {link} → {device} はシリアル デバイスではありません。{folder} のリンクが機器のデバイス（/dev/ttyUSB0 など）を指しているかを確かめてください。"_s;
+        QTest::newRow("a link to a regular file") << u"3"_s << u"file"_s << noSerialDevice;
+        QTest::newRow("a link to /dev/null") << u"3"_s << u"/dev/null"_s << noSerialDevice;
+        QTest::newRow("a link to a FIFO") << u"3"_s << u"fifo"_s << noSerialDevice;
+        QTest::newRow("in use by a second Korvane")
+            << u"3"_s << u"pty in use"_s
+            << u"COM3 を開けません: {link} → {device} はほかのプログラムが使っています。そのプログラムを終えてから、もう一度発信してください。"_s;
+    }
+
+    void whatTheUserReads()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, device);
+        QFETCH(QString, text);
+
+        const PortFolder folder;
+        const QTemporaryDir scratch;
+        PtyDevice pty;
+        // The second Korvane is a process of its own, as the port's lock is the process's.
+        const bool inUse = device == u"pty in use"_s;
+        if (device.startsWith(u"pty"_s)) {
+            device = pty.slavePath();
+        } else if (device == u"file"_s) {
+            device = scratch.filePath(u"capture.log"_s);
+            QFile file(device);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (device == u"fifo"_s) {
+            device = scratch.filePath(u"fifo"_s);
+            QCOMPARE(::mkfifo(QFile::encodeName(device).constData(), 0600), 0);
+        }
+        QVERIFY(QDir().mkpath(PortLocator::linkFolder()));
+        QVERIFY(QFile::link(device, PortLocator::linkPath(3)));
+
+        TrafficLog rx;
+        TrafficLog tx;
+        SerialLink link(rx, tx, [&] { return field; });
+        const Failure failure = link.init1com();
+        QString report;
+        if (inUse) {
+            VERIFY_SUCCEEDS(failure);
+            report = runProbe({}).trimmed();
+        } else {
+            QVERIFY(failure);
+            QVERIFY(!link.isOpen());
+            report = *failure;
+        }
+        text.replace(u"{folder}"_s, PortLocator::linkFolder())
+            .replace(u"{link}"_s, PortLocator::linkPath(3))
+            .replace(u"{device}"_s, device)
+            .replace(u"{os}"_s, MessagePattern::kOsWords);
+        QVERIFY2(MessagePattern::matches(report, text), qPrintable(report));
     }
 
     void portHeldByAnotherLinkIsInUse()
