@@ -19,7 +19,8 @@ using namespace Qt::StringLiterals;
 // is made, and waits for the answer, while the test may be waiting for the client's window.
 struct SessionManager::Private
 {
-    QTemporaryDir home;
+    // Where the client looks for ICE cookies, and finds none.
+    QTemporaryDir authorityFolder;
     QThread thread;
     QObject *context = new QObject;
     int listenerCount = 0;
@@ -231,7 +232,7 @@ QProcessEnvironment SessionManager::environment() const
         environment.insert(u"SESSION_MANAGER"_s, QString::fromLocal8Bit(ids));
         std::free(ids);
     });
-    environment.insert(u"ICEAUTHORITY"_s, d->home.filePath(u"ICEauthority"_s));
+    environment.insert(u"ICEAUTHORITY"_s, d->authorityFolder.filePath(u"ICEauthority"_s));
     return environment;
 }
 
