@@ -1,8 +1,11 @@
 #include "termination_watch.h"
 
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <QSocketNotifier>
+
+#ifdef Q_OS_WIN
+#include <QSessionManager>
+#endif
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -17,6 +20,9 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The two ends of the socket pair: the handler writes to [0], the loop reads [1].
 int signalSocket[2] = {-1, -1};
+
+// What each signal did before the watch took it over; a signal left alone is SIG_IGN here.
+struct sigaction previous[NSIG];
 
 void onSignal(int number)
 {
@@ -33,8 +39,12 @@ void onSignal(int number)
 TerminationWatch::TerminationWatch(QGuiApplication &app, QObject *parent)
     : QObject(parent)
 {
+#ifdef Q_OS_WIN
     connect(&app, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager &) { Q_EMIT terminationRequested(); });
+#endif
+    // The session manager's last word (XSMP's Die) quits the application: a request to save, or
+    // a log-out that is then cancelled, leaves the call alone.
     connect(&app, &QCoreApplication::aboutToQuit, this, &TerminationWatch::terminationRequested);
 
 #ifdef Q_OS_UNIX
@@ -50,8 +60,14 @@ TerminationWatch::TerminationWatch(QGuiApplication &app, QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : kSignals)
-        ::sigaction(number, &action, nullptr);
+    for (const int number : kSignals) {
+        // A signal ignored from the start is one whoever started Korvane meant it not to hear:
+        // nohup's SIGHUP, a background job's SIGINT.
+        if (::sigaction(number, nullptr, &previous[number]) == 0
+            && previous[number].sa_handler != SIG_IGN) {
+            ::sigaction(number, &action, nullptr);
+        }
+    }
 #endif
 }
 
@@ -61,7 +77,7 @@ TerminationWatch::~TerminationWatch()
     if (!m_notifier)
         return;
     for (const int number : kSignals)
-        ::signal(number, SIG_DFL);
+        ::sigaction(number, &previous[number], nullptr);
     ::close(signalSocket[0]);
     ::close(signalSocket[1]);
     signalSocket[0] = signalSocket[1] = -1;

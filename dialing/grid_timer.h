@@ -21,6 +21,8 @@ public:
 
     void start();
     void stop();
+    // Whether it is switched on, woken or not.
+    bool isActive() const { return m_active; }
     // Something arrived: tick at the next grid point, unless a tick is already due.
     void wake();
 

@@ -12,7 +12,10 @@
 #include <utility>
 
 #ifndef Q_OS_WIN
+#include <QCoreApplication>
+
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -24,6 +27,25 @@ namespace {
 bool accessDenied(const QString &path)
 {
     return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
+// Whether what `path` leads to, which QSerialPort failed to set up with `error`, is no terminal:
+// anything but a character device (a regular file, a FIFO), or one that refuses a terminal's
+// settings (/dev/null).
+bool isNoTerminal(const QString &path, QSerialPort::SerialPortError error)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return !S_ISCHR(status.st_mode) || error == QSerialPort::UnsupportedOperationError;
+}
+
+// Whether QSerialPort failed to take the port's lock file, which another program holds: it says
+// that this is a permission error, which is not so.
+bool lockedByAnother(const QString &reason)
+{
+    return reason
+        == QCoreApplication::translate("QSerialPort", "Permission error while locking the device");
 }
 #endif
 
@@ -77,6 +99,10 @@ Failure CommPort::open()
     }
 
     const QString reason = m_port.errorString();
+#ifndef Q_OS_WIN
+    if (m_port.error() != QSerialPort::DeviceNotFoundError && isNoTerminal(device, m_port.error()))
+        return UserMessages::notASerialDevice(m_number, target);
+#endif
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
         return UserMessages::deviceNotFound(m_number, target, reason);
@@ -84,6 +110,8 @@ Failure CommPort::open()
 #ifndef Q_OS_WIN
         if (accessDenied(device))
             return UserMessages::accessDenied(m_number, target, reason);
+        if (lockedByAnother(reason))
+            return UserMessages::portInUse(m_number, target);
 #endif
         return UserMessages::portInUse(m_number, target, reason);
     default:

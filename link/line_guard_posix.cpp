@@ -6,15 +6,19 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,25 +42,63 @@ bool writeHangUp(int port)
                                      ForcedHangUp::kWriteMs);
 }
 
-// Closes every descriptor but `keep` and `alsoKeep`.
+// Closes, one by one, every descriptor but `keep` and `alsoKeep`: those /proc lists, or where it
+// cannot be read, every number below the process's limit. Async-signal-safe: raw system calls on
+// a buffer of the stack. /proc numbers its entries by descriptor, so closing one does not move
+// the next read.
+void closeEachBut(int keep, int alsoKeep)
+{
+    const int listing = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return;
+        const rlim_t end = std::min<rlim_t>(limit.rlim_cur, rlim_t(INT_MAX));
+        for (int descriptor = 0; rlim_t(descriptor) < end; ++descriptor) {
+            if (descriptor != keep && descriptor != alsoKeep)
+                ::close(descriptor);
+        }
+        return;
+    }
+    alignas(dirent64) char entries[4096];
+    ssize_t size = 0;
+    while ((size = ::getdents64(listing, entries, sizeof entries)) > 0) {
+        for (ssize_t at = 0; at < size;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(entries + at);
+            at += entry->d_reclen;
+            int descriptor = 0;
+            const char *digit = entry->d_name;
+            if (*digit < '0' || *digit > '9')
+                continue;
+            for (; *digit >= '0' && *digit <= '9'; ++digit)
+                descriptor = descriptor * 10 + (*digit - '0');
+            if (descriptor != keep && descriptor != alsoKeep && descriptor != listing)
+                ::close(descriptor);
+        }
+    }
+    ::close(listing);
+}
+
+// Closes every descriptor but `keep` and `alsoKeep`. close_range() does it in three calls where
+// the kernel has it (Linux 5.9) and lets it run: sandboxes' seccomp filters refuse it with
+// ENOSYS or EPERM.
 void closeAllBut(int keep, int alsoKeep)
 {
     const unsigned low = unsigned(std::min(keep, alsoKeep));
     const unsigned high = unsigned(std::max(keep, alsoKeep));
-    if (low > 0)
-        ::close_range(0, low - 1, 0);
-    if (high > low + 1)
-        ::close_range(low + 1, high - 1, 0);
-    ::close_range(high + 1, ~0U, 0);
+    const bool closed = (low == 0 || ::close_range(0, low - 1, 0) == 0)
+        && (high == low + 1 || ::close_range(low + 1, high - 1, 0) == 0)
+        && ::close_range(high + 1, ~0U, 0) == 0;
+    if (!closed)
+        closeEachBut(keep, alsoKeep);
 }
 
 // The guard, in the child of a process that may have had other threads: only async-signal-safe
 // calls from here on, and _exit, so that none of Korvane's exit handlers or destructors run.
 [[noreturn]] void runGuard(int port, int socket, int korvanesEnd)
 {
-    // Closed by name, whatever closeAllBut() manages (close_range() is missing before Linux 5.9
-    // and refused in some sandboxes): were the guard to hold Korvane's end of the socket, the
-    // socket could never end with Korvane, and the guard would never hang up.
+    // Closed by name, before anything else: were the guard to hold Korvane's end of the socket,
+    // the socket could never end with Korvane, and the guard would never hang up.
     ::close(korvanesEnd);
     // A session of its own: a Ctrl+C or a hang-up of Korvane's terminal goes to Korvane's process
     // group, and the guard must outlive Korvane to do its work.

@@ -5,6 +5,17 @@
 #include "port_number.h"
 #include "user_messages.h"
 
+namespace {
+
+// Whether the port field's text is port `number` written plainly, blanks apart.
+bool showsItsNumber(QString field, int number)
+{
+    field.remove(u' ').remove(u'\t').remove(u'\n');
+    return field == QString::number(number);
+}
+
+} // namespace
+
 SerialLink::SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QObject *parent,
                        std::unique_ptr<LineEventWatch::Driver> lineDriver)
     : QObject(parent)
@@ -30,9 +41,14 @@ Failure SerialLink::init1com()
     const std::optional<qint16> number = portNumberFromText(field);
     if (!number)
         return UserMessages::portNumberOutOfRange(field);
-    if (Failure failure = MSComm1.setCommPort(*number))
-        return failure;
-    return MSComm1.open();
+    Failure failure = MSComm1.setCommPort(*number);
+    if (!failure)
+        failure = MSComm1.open();
+    // The user reads of the port named in the field: where that is not what the field shows
+    // (letters, full-width digits, 3.5), how the field was read comes first.
+    if (failure && !showsItsNumber(field, *number))
+        return UserMessages::portFieldReadAs(field, *number) + *failure;
+    return failure;
 }
 
 Failure SerialLink::end1com()

@@ -73,12 +73,18 @@ QString Decoder::decode(QByteArrayView bytes)
         const uchar b = uchar(c);
         if (m_pendingLead != 0) {
             const uchar lead = std::exchange(m_pendingLead, 0);
-            if (isTrailByte(b)) {
-                text.append(table.at(lead, b));
+            const QChar pair
+                = isTrailByte(b) ? table.at(lead, b) : QChar(QChar::ReplacementCharacter);
+            if (pair != QChar::ReplacementCharacter) {
+                text.append(pair);
                 continue;
             }
-            // A lead byte without its trail; the byte after it stands on its own.
+            // A lead byte and a byte after it that make no character are one U+FFFD, as the
+            // Encoding Standard decodes Shift_JIS; an ASCII byte after it stands on its own, so
+            // that noise before an answer hides none of it.
             text.append(QChar::ReplacementCharacter);
+            if (b >= 0x80)
+                continue;
         }
         if (b < 0x80)
             text.append(QChar(char16_t(b)));

@@ -10,7 +10,9 @@ namespace ShiftJis {
 
 // Decodes a byte stream that arrives in pieces: a character split across two pieces comes out
 // whole with the later one. A byte sequence that does not decode gives one U+FFFD and never
-// swallows the bytes after it.
+// swallows an ASCII byte after it: a lead byte and the byte after it that make no character are
+// one U+FFFD, followed by that byte when it is ASCII, as the WHATWG Encoding Standard decodes
+// Shift_JIS. The characters are windows-31j's.
 class Decoder
 {
 public:

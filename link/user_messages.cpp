@@ -2,6 +2,8 @@
 
 #include "port_locator.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 // Every text is filled in by one multi-argument arg(), so that a "%" in a path or in the OS's
@@ -27,6 +29,18 @@ QString portNumberOutOfRange(const QString &field)
 {
     return u"COMポートの番号「%1」はポート番号として扱える範囲（-32768〜32767）を超えています。1〜96 などの番号を入れてください。"_s
         .arg(field);
+}
+
+QString portFieldReadAs(const QString &field, int number)
+{
+    if (field.trimmed().isEmpty())
+        return u"ポート番号の欄が空なので、%1 と読みました。"_s.arg(QString::number(number));
+    // The field's rule reads ASCII digits only; full-width ones read as letters do.
+    const bool fullWidthDigits = std::any_of(field.cbegin(), field.cend(),
+                                             [](QChar c) { return c >= u'０' && c <= u'９'; });
+    return u"ポート番号の欄の「%1」を %2 と読みました（欄の先頭にある半角の数だけを読みます）。%3"_s
+        .arg(field, QString::number(number),
+             fullWidthDigits ? u"数字は半角で入れてください。"_s : QString());
 }
 
 #ifdef Q_OS_WIN
@@ -63,12 +77,18 @@ QString accessDenied(int number, const QString &target, const QString &reason)
         .arg(portName(number), target, reason);
 }
 
+QString notASerialDevice(int number, const QString &target)
+{
+    return u"%1 を開けません: %2 はシリアル デバイスではありません。%3 のリンクが機器のデバイス（/dev/ttyUSB0 など）を指しているかを確かめてください。"_s
+        .arg(portName(number), target, PortLocator::linkFolder());
+}
+
 #endif
 
 QString portInUse(int number, const QString &target, const QString &reason)
 {
-    return u"%1 を開けません: %2 はほかのプログラムが使っています（%3）。そのプログラムを終えてから、もう一度発信してください。"_s
-        .arg(portName(number), target, reason);
+    return u"%1 を開けません: %2 はほかのプログラムが使っています%3。そのプログラムを終えてから、もう一度発信してください。"_s
+        .arg(portName(number), target, reason.isEmpty() ? QString() : u"（%1）"_s.arg(reason));
 }
 
 QString openFailed(int number, const QString &target, const QString &reason)

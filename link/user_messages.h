@@ -20,6 +20,9 @@ QString linkedDevice(const QString &link, const QString &device);
 
 // The port field's text does not fit a port number at all.
 QString portNumberOutOfRange(const QString &field);
+// Put before the failure to open a port whose number is not what the port field shows: how the
+// field's text `field` was read as port `number`.
+QString portFieldReadAs(const QString &field, int number);
 // No device can have port `number`.
 QString noSuchPort(int number);
 // Opening port `number` failed. `target` names the device as the user set it up.
@@ -28,8 +31,12 @@ QString deviceNotFound(int number, const QString &target, const QString &reason)
 // Windows refuses a port that another program holds and one the user may not open alike; only
 // here can the two be told apart.
 QString accessDenied(int number, const QString &target, const QString &reason);
+// What port `number` leads to is no serial device: a regular file, a FIFO, /dev/null.
+QString notASerialDevice(int number, const QString &target);
 #endif
-QString portInUse(int number, const QString &target, const QString &reason);
+// Another program holds the port: by the device's exclusive use, which the OS gives `reason` for,
+// or by its lock file, for which there is no reason to give (`reason` empty).
+QString portInUse(int number, const QString &target, const QString &reason = {});
 QString openFailed(int number, const QString &target, const QString &reason);
 
 QString portNotOpen(int number);

@@ -37,6 +37,7 @@ private Q_SLOTS:
         const qint64 polledAt = clock.elapsed();
         QVERIFY2(polledAt >= 1900 && polledAt <= 3000, qPrintable(QString::number(polledAt)));
 
+        QCOMPARE(rig.timersOn(), 2);
         QVERIFY(rig.device.write(kIdleStatus));
         QElapsedTimer answer;
         answer.start();
@@ -44,9 +45,8 @@ private Q_SLOTS:
         // One idle-watch period, with room for a loaded machine.
         QVERIFY2(answer.elapsed() <= 400, qPrintable(QString::number(answer.elapsed())));
 
-        // The sequence is over: no further poll. What is tested is that nothing happens for longer
-        // than a poll's period, so the span is the test.
-        QTest::qWait(2500);
+        // The sequence is over: both timers are off, so no further poll can come.
+        QCOMPARE(rig.timersOn(), 0);
         QCOMPARE(rig.device.received(), "/S\r\n" + kDialled);
     }
 
@@ -63,6 +63,8 @@ private Q_SLOTS:
         QTest::newRow("two USB packets 16 ms apart") << PacedWriter::pieces(kIdleStatus, 13, 16ms);
         QTest::newRow("behind a stray lead byte 50 ms earlier")
             << Pieces {{"\x82", 0us}, {"RING:OFF DIAL:OFF\r\n", 50ms}};
+        QTest::newRow("behind a noise byte in the same arrival")
+            << Pieces {{"\x85RING:OFF DIAL:OFF\r\n", 0us}};
     }
 
     void answerInPiecesDialsAtTheFirstPoll()
@@ -148,14 +150,11 @@ private Q_SLOTS:
         QVERIFY2(rig.published, "the pty device could not be published as COM3");
         rig.click(u"dial1");
         QVERIFY(rig.device.waitForReceived("/S\r\n", 4000));
+        QCOMPARE(rig.timersOn(), 2);
         QVERIFY(rig.window.close());
         QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
-        const QString tx = rig.log(u"Tx1")->text();
-        // No tick runs after the close: nothing is sent or logged for as long as a few polls and
-        // many looks of the idle watch would take, so the span is the test.
-        QTest::qWait(int(3 * kQuickPoll.statusPoll.count()));
-        QCOMPARE(rig.device.received(), QByteArray("/S\r\n/H00\r\n"));
-        QCOMPARE(rig.log(u"Tx1")->text(), tx);
+        // No tick runs after the close: both timers are off.
+        QCOMPARE(rig.timersOn(), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "comes_true.h"
 #include "commands.h"
 #include "cpu_time.h"
+#include "line_guard.h"
 #include "line_quiet.h"
 #include "link_rig.h"
 #include "message_pattern.h"
@@ -22,13 +23,23 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <fcntl.h>
 #include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -75,9 +86,10 @@ QString linkedDevice(const PtyDevice &device)
     return UserMessages::linkedDevice(PortLocator::linkPath(3), device.slavePath());
 }
 
+// The port's lock file tells that another program holds it, and the OS gives no reason.
 QString inUse(const PtyDevice &device)
 {
-    return UserMessages::portInUse(3, linkedDevice(device), MessagePattern::kOsWords);
+    return UserMessages::portInUse(3, linkedDevice(device));
 }
 
 // The guard processes this test process has started and not yet reaped: its only children here.
@@ -98,6 +110,27 @@ bool guardHoldsOnlyItsPort()
                    .size()
             == 2;
     });
+}
+
+// Has the kernel refuse close_range() to this process and its children from now on, with
+// `closeRangeError`, as sandboxes' seccomp filters and kernels before 5.9 do; and where
+// `openRefused`, every open with EACCES, which leaves /proc unreadable too.
+bool refuseCloseRange(int closeRangeError, bool openRefused)
+{
+    // The call's number is loaded once; each test compares it.
+    std::vector<sock_filter> program {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(closeRangeError)),
+    };
+    if (openRefused) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(EACCES)));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter {static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 // The two ways a device goes away, as the rows of a table.
@@ -168,10 +201,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("publishDevice");
         QTest::addColumn<Expected>("report");
 
-        QTest::newRow("empty field is port 0")
-            << QString() << false << Expected([] { return UserMessages::noSuchPort(0); });
-        QTest::newRow("letters are port 0")
-            << u"abc"_s << true << Expected([] { return UserMessages::noSuchPort(0); });
+        QTest::newRow("empty field is port 0") << QString() << false << Expected([] {
+            return UserMessages::portFieldReadAs(QString(), 0) + UserMessages::noSuchPort(0);
+        });
+        QTest::newRow("letters are port 0") << u"abc"_s << true << Expected([] {
+            return UserMessages::portFieldReadAs(u"abc"_s, 0) + UserMessages::noSuchPort(0);
+        });
         QTest::newRow("negative") << u"-1"_s << false
                                   << Expected([] { return UserMessages::noSuchPort(-1); });
         QTest::newRow("beyond the fixed numbering")
@@ -208,6 +243,84 @@ private Q_SLOTS:
         QVERIFY2(MessagePattern::matches(*failure, report()), qPrintable(*failure));
         QCOMPARE(rig.rx.text(), QString());
         QCOMPARE(rig.tx.text(), QString());
+    }
+
+    // What the user reads when 発信 cannot open the port, word for word: {folder} stands for the
+    // port-link folder, {link} for the link of COM3 in it, {device} for what the link points at
+    // and {os} for the OS's own words.
+    void whatTheUserReads_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("text");
+
+        const QString noCom0
+            = u"COM0 というポートはありません。COM1〜COM96 を指定するか、{folder} に com0 という名前で機器へのリンクを置いてください。"_s;
+        QTest::newRow("letters")
+            << u"abc"_s << u"pty"_s
+            << u"ポート番号の欄の「abc」を 0 と読みました（欄の先頭にある半角の数だけを読みます）。"_s
+                + noCom0;
+        QTest::newRow("a full-width digit")
+            << u"３"_s << u"pty"_s
+            << u"ポート番号の欄の「３」を 0 と読みました（欄の先頭にある半角の数だけを読みます）。数字は半角で入れてください。"_s
+                + noCom0;
+        QTest::newRow("an empty field")
+            << QString() << u"pty"_s << u"ポート番号の欄が空なので、0 と読みました。"_s + noCom0;
+        QTest::newRow("digits then letters, the device gone")
+            << u"3abc"_s << u"/dev/pts/999999"_s
+            << u"ポート番号の欄の「3abc」を 3 と読みました（欄の先頭にある半角の数だけを読みます）。COM3 を開けません: {link} → {device} が見つかりません（{os}）。機器がつながっているか、{folder} のリンクが正しいかを確かめてください。"_s;
+        const QString noSerialDevice
+            = u"COM3 を開けません: {link} → {device} はシリアル デバイスではありません。{folder} のリンクが機器のデバイス（/dev/ttyUSB0 など）を指しているかを確かめてください。"_s;
+        QTest::newRow("a link to a regular file") << u"3"_s << u"file"_s << noSerialDevice;
+        QTest::newRow("a link to /dev/null") << u"3"_s << u"/dev/null"_s << noSerialDevice;
+        QTest::newRow("a link to a FIFO") << u"3"_s << u"fifo"_s << noSerialDevice;
+        QTest::newRow("in use by a second Korvane")
+            << u"3"_s << u"pty in use"_s
+            << u"COM3 を開けません: {link} → {device} はほかのプログラムが使っています。そのプログラムを終えてから、もう一度発信してください。"_s;
+    }
+
+    void whatTheUserReads()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, device);
+        QFETCH(QString, text);
+
+        const PortFolder folder;
+        const QTemporaryDir scratch;
+        PtyDevice pty;
+        // The second Korvane is a process of its own, as the port's lock is the process's.
+        const bool inUse = device == u"pty in use"_s;
+        if (device.startsWith(u"pty"_s)) {
+            device = pty.slavePath();
+        } else if (device == u"file"_s) {
+            device = scratch.filePath(u"capture.log"_s);
+            QFile file(device);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (device == u"fifo"_s) {
+            device = scratch.filePath(u"fifo"_s);
+            QCOMPARE(::mkfifo(QFile::encodeName(device).constData(), 0600), 0);
+        }
+        QVERIFY(QDir().mkpath(PortLocator::linkFolder()));
+        QVERIFY(QFile::link(device, PortLocator::linkPath(3)));
+
+        TrafficLog rx;
+        TrafficLog tx;
+        SerialLink link(rx, tx, [&] { return field; });
+        const Failure failure = link.init1com();
+        QString report;
+        if (inUse) {
+            VERIFY_SUCCEEDS(failure);
+            report = runProbe({}).trimmed();
+        } else {
+            QVERIFY(failure);
+            QVERIFY(!link.isOpen());
+            report = *failure;
+        }
+        text.replace(u"{folder}"_s, PortLocator::linkFolder())
+            .replace(u"{link}"_s, PortLocator::linkPath(3))
+            .replace(u"{device}"_s, device)
+            .replace(u"{os}"_s, MessagePattern::kOsWords);
+        QVERIFY2(MessagePattern::matches(report, text), qPrintable(report));
     }
 
     void portHeldByAnotherLinkIsInUse()
@@ -475,6 +588,82 @@ private Q_SLOTS:
         }
         // Every hang-up is the link's own; no guard added one, and every guard is gone.
         QCOMPARE(device.received(), QByteArray("/H00\r\n").repeated(100));
+    }
+
+    // Where close_range() is refused, the guard closes what it inherited one by one all the
+    // same, and holds the port and its socket alone: a descriptor far above the others, a pipe,
+    // the test's end of the pty among what it lets go of.
+    void guardLetsGoOfTheRestWithoutCloseRange_data()
+    {
+        QTest::addColumn<int>("closeRangeError");
+        QTest::addColumn<bool>("openRefused");
+        QTest::newRow("missing (ENOSYS)") << ENOSYS << false;
+        QTest::newRow("refused (EPERM)") << EPERM << false;
+        QTest::newRow("refused, and /proc unreadable") << EPERM << true;
+    }
+
+    void guardLetsGoOfTheRestWithoutCloseRange()
+    {
+        QFETCH(int, closeRangeError);
+        QFETCH(bool, openRefused);
+
+        PtyDevice device;
+        int go[2] = {-1, -1};
+        QCOMPARE(::pipe(go), 0);
+        const QByteArray slave = QFile::encodeName(device.slavePath());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Korvane with the port open, as far as the guard can tell; it lets go of the guard
+            // once the test has looked.
+            ::close(go[1]);
+            const int port = ::open(slave.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (port < 0 || ::dup2(port, 900) != 900
+                || !refuseCloseRange(closeRangeError, openRefused)) {
+                _exit(100);
+            }
+            {
+                LineGuard guard;
+                guard.watch(port, u"COM3"_s);
+                char byte = 0;
+                [[maybe_unused]] const ssize_t n = ::read(go[0], &byte, 1);
+            }
+            _exit(0);
+        }
+        QVERIFY(child > 0);
+        ::close(go[0]);
+        // What the guard holds once it has closed what it inherited, which it does before it
+        // sleeps; nothing once it has ended.
+        QStringList held;
+        QList<qint64> started;
+        const bool asleep = QTest::qWaitFor(
+            [&] {
+                started = Processes::childrenOf(child);
+                if (started.size() != 1 || !Processes::isAsleepInPoll(started[0]))
+                    return false;
+                const QDir descriptors(u"/proc/%1/fd"_s.arg(started[0]));
+                held.clear();
+                for (const QString &name : descriptors.entryList(QDir::Files | QDir::System))
+                    held << QFile::symLinkTarget(descriptors.filePath(name));
+                return true;
+            },
+            5000);
+        ::close(go[1]);
+        int status = 0;
+        const bool ended
+            = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        QVERIFY2(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(u"child status %1"_s.arg(status)));
+        QVERIFY(asleep);
+        held.sort();
+        QCOMPARE(held.size(), 2);
+        QCOMPARE(held[0], device.slavePath());
+        QVERIFY2(held[1].contains(u"socket:"_s), qPrintable(held.join(u", "_s)));
+        // Released, it sent nothing.
+        QCOMPARE(device.received(), QByteArray());
     }
 
     void lostDeviceEndsTheGuard()

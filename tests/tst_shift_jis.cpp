@@ -38,8 +38,20 @@ private Q_SLOTS:
             << QStringList {u"A\ufffdB\ufffdC\ufffd\ufffd\ufffdD"_s};
         QTest::newRow("lead byte without trail keeps the next byte")
             << QList {QByteArray("\x81 Z\x81\r\n")} << QStringList {u"\ufffd Z\ufffd\r\n"_s};
-        QTest::newRow("unassigned pair")
-            << QList {QByteArray("\x85\x40Z")} << QStringList {u"\ufffdZ"_s};
+        QTest::newRow("unassigned pair with an ASCII trail keeps the trail")
+            << QList {QByteArray("\x85\x40Z")} << QStringList {u"\ufffd@Z"_s};
+        QTest::newRow("noise byte before the idle answer")
+            << QList {QByteArray("\x85RING:OFF DIAL:OFF")}
+            << QStringList {u"\ufffdRING:OFF DIAL:OFF"_s};
+        QTest::newRow("noise byte split from the answer")
+            << QList {QByteArray("X\x85"), QByteArray("RING:OFF")}
+            << QStringList {u"X"_s, u"\ufffdRING:OFF"_s};
+        QTest::newRow("assigned pair with an ASCII trail is its character")
+            << QList {QByteArray("\x82\x52R")} << QStringList {u"３R"_s};
+        QTest::newRow("unassigned pair with a non-ASCII trail is one")
+            << QList {QByteArray("\x85\x85R\x85\xa1R")} << QStringList {u"\ufffdR\ufffdR"_s};
+        QTest::newRow("lead byte before a byte that is never a trail is one")
+            << QList {QByteArray("\x81\xffR")} << QStringList {u"\ufffdR"_s};
         QTest::newRow("lead byte split before a non-trail")
             << QList {QByteArray("X\x81"), QByteArray("\x0d")}
             << QStringList {u"X"_s, u"\ufffd\r"_s};

@@ -132,6 +132,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
         QTest::newRow("SIGHUP") << SIGHUP;
         QTest::newRow("the event loop is ended") << 0;
     }
@@ -160,6 +161,51 @@ private Q_SLOTS:
         QVERIFY(device.waitForReceived("/H00\r\n", 2000));
         QVERIFY(!window.isVisible());
         QVERIFY(!window.findChild<SerialLink *>()->isOpen());
+    }
+
+    // Ignored when the watch begins, as nohup leaves SIGHUP and a shell a background job's
+    // SIGINT, a signal stays ignored while the watch lasts, and the call goes on; the watch's
+    // end leaves it as it found it.
+    void ignoredSignalStaysIgnored_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void ignoredSignalStaysIgnored()
+    {
+        QFETCH(int, signalNumber);
+
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before {};
+        QCOMPARE(::sigaction(signalNumber, &ignore, &before), 0);
+        const auto disposition = [signalNumber] {
+            struct sigaction now {};
+            ::sigaction(signalNumber, nullptr, &now);
+            return now.sa_handler;
+        };
+        {
+            CID window;
+            window.show();
+            TerminationWatch watch(*qApp);
+            QObject::connect(&watch, &TerminationWatch::terminationRequested, &window, &CID::close);
+            VERIFY_SUCCEEDS(window.findChild<SerialLink *>()->init1com());
+
+            QVERIFY(disposition() == SIG_IGN);
+            QCOMPARE(::raise(signalNumber), 0);
+            QCoreApplication::processEvents();
+            QVERIFY(window.isVisible());
+            QVERIFY(window.findChild<SerialLink *>()->isOpen());
+            QCOMPARE(device.received(), QByteArray());
+        }
+        QVERIFY(disposition() == SIG_IGN);
+        ::sigaction(signalNumber, &before, nullptr);
     }
 
     void faultHangsUpFirst_data()

@@ -22,6 +22,13 @@ private Q_SLOTS:
         const QString reason = u"reason %1 %3"_s;
         QTest::newRow("port number out of range")
             << UserMessages::portNumberOutOfRange(u"4%10000"_s) << QStringList {u"「4%10000」"_s};
+        QTest::newRow("port field read as a number")
+            << UserMessages::portFieldReadAs(u"a%1b"_s, 0) << QStringList {u"「a%1b」を 0 と"_s};
+        QTest::newRow("port field with full-width digits")
+            << UserMessages::portFieldReadAs(u"１２"_s, 0)
+            << QStringList {u"「１２」を 0 と"_s, u"半角で"_s};
+        QTest::newRow("empty port field")
+            << UserMessages::portFieldReadAs(QString(), 0) << QStringList {u"空なので、0 と"_s};
         QTest::newRow("no such port") << UserMessages::noSuchPort(97) << QStringList {u"COM97 "_s};
         QTest::newRow("negative port") << UserMessages::noSuchPort(-1) << QStringList {u"COM-1 "_s};
         QTest::newRow("device not found")
@@ -29,6 +36,9 @@ private Q_SLOTS:
             << QStringList {u"COM12 "_s, target, u"（"_s + reason + u"）"_s};
         QTest::newRow("in use") << UserMessages::portInUse(3, target, reason)
                                 << QStringList {u"COM3 "_s, target, u"ほかのプログラム"_s, reason};
+        QTest::newRow("in use, by a lock file")
+            << UserMessages::portInUse(3, target)
+            << QStringList {u"COM3 "_s, target + u" はほかのプログラムが使っています。"_s};
         QTest::newRow("other open failure") << UserMessages::openFailed(3, target, reason)
                                             << QStringList {u"COM3 "_s, target, reason};
         QTest::newRow("not open") << UserMessages::portNotOpen(3) << QStringList {u"COM3 "_s};
@@ -63,6 +73,10 @@ private Q_SLOTS:
         QTest::newRow("device not found says where its link is")
             << UserMessages::deviceNotFound(3, target, reason)
             << QStringList {PortLocator::linkFolder()};
+        QTest::newRow("no serial device says where its link is")
+            << UserMessages::notASerialDevice(3, target)
+            << QStringList {u"COM3 "_s, target + u" はシリアル デバイスではありません"_s,
+                            PortLocator::linkFolder()};
         QTest::newRow("access denied says what to do")
             << UserMessages::accessDenied(3, target, reason)
             << QStringList {u"COM3 "_s, target, reason, u"dialout"_s};

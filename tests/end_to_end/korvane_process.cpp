@@ -33,10 +33,12 @@ QString run(const QString &program, const QStringList &arguments, const QString 
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-Korvane::Korvane(const QString &display, const QStringList &arguments)
+Korvane::Korvane(const QString &display, const QStringList &arguments,
+                 const Inheritance &inheritance)
     : m_display(display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(inheritance.environment);
     env.insert(u"DISPLAY"_s, display);
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     env.remove(u"QT_SCALE_FACTOR"_s);
@@ -48,10 +50,12 @@ Korvane::Korvane(const QString &display, const QStringList &arguments)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A process group of its own, as a shell gives a job, and no core dumps from the crashes the
     // tests cause.
-    m_process.setChildProcessModifier([] {
+    m_process.setChildProcessModifier([ignored = inheritance.ignoredSignals] {
         ::setpgid(0, 0);
         const rlimit none {0, 0};
         ::setrlimit(RLIMIT_CORE, &none);
+        for (const int number : ignored)
+            ::signal(number, SIG_IGN);
     });
     m_process.start(QStringLiteral(KORVANE_BINARY), arguments);
     m_window

@@ -7,8 +7,10 @@
 #include "window_geometry.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -37,11 +39,21 @@ inline const QByteArray kDialled("/H11\r\n/D,,,0120-000-000\r\n");
 // within 15 s.
 QString run(const QString &program, const QStringList &arguments, const QString &display);
 
+// What Korvane inherits from whoever starts it, beyond the test's display.
+struct Inheritance
+{
+    // Added to its environment.
+    QProcessEnvironment environment;
+    // Ignored from the start, as nohup ignores SIGHUP and a shell a background job's SIGINT.
+    QList<int> ignoredSignals;
+};
+
 // Korvane running on the test's X server, seen through its window.
 class Korvane
 {
 public:
-    explicit Korvane(const QString &display, const QStringList &arguments = {});
+    explicit Korvane(const QString &display, const QStringList &arguments = {},
+                     const Inheritance &inheritance = {});
     ~Korvane();
     Korvane(const Korvane &) = delete;
     Korvane &operator=(const Korvane &) = delete;

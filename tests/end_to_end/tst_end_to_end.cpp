@@ -4,6 +4,7 @@
 #include "port_folder.h"
 #include "processes.h"
 #include "pty_device.h"
+#include "session_manager.h"
 #include "verify_succeeds.h"
 #include "x_server.h"
 
@@ -192,6 +193,23 @@ private Q_SLOTS:
         QCOMPARE(device.received(), sent);
     }
 
+    // Line noise just before the idle answer, a byte that starts a pair which is no character,
+    // hides none of the answer: the call is dialled at the first poll.
+    void noiseBeforeTheIdleAnswerStillDials()
+    {
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        Korvane korvane(m_display);
+        QVERIFY(korvane.hasWindow());
+        QCOMPARE(startCall(korvane, device, false), QByteArray("/S\r\n"));
+        QVERIFY(device.write("\x85RING:OFF DIAL:OFF\r\n"));
+        QVERIFY(device.waitForReceived(kDialled, 1500));
+        korvane.closeWindow();
+        QVERIFY(korvane.exitedCleanly());
+        QCOMPARE(device.received(), "/S\r\n" + kDialled + "/H00\r\n");
+    }
+
     // Closing the window and being told to end take the same path: hang up, then exit. The
     // guard lets go without a hang-up of its own.
     void endingHangsUp_data()
@@ -229,6 +247,77 @@ private Q_SLOTS:
         // Both are gone, so all they wrote is in the terminal, and a read of its master hands
         // over what the terminal layer still holds: no more can come.
         QCOMPARE(device.received(), sent + "/H00\r\n");
+    }
+
+    // A signal that whoever started Korvane ignored stays ignored: `nohup korvane &` and then
+    // the terminal closed, a script's background job and a Ctrl+C. The call goes on: the idle
+    // answer after the signal still dials, and only the close hangs up.
+    void ignoredSignalLeavesTheCallUp_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGHUP under nohup") << SIGHUP;
+        QTest::newRow("SIGINT of a background job") << SIGINT;
+    }
+
+    void ignoredSignalLeavesTheCallUp()
+    {
+        QFETCH(int, signalNumber);
+
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        Korvane korvane(m_display, {}, {QProcessEnvironment(), {signalNumber}});
+        QVERIFY(korvane.hasWindow());
+        QCOMPARE(startCall(korvane, device, false), QByteArray("/S\r\n"));
+        korvane.signal(signalNumber);
+        korvane.signalGroup(signalNumber);
+        QVERIFY(device.write(kIdleStatus));
+        QVERIFY(device.waitForReceived(kDialled, 2000));
+        QVERIFY(guardOf(korvane) != 0);
+        korvane.closeWindow();
+        QVERIFY(korvane.exitedCleanly());
+        QCOMPARE(device.received(), "/S\r\n" + kDialled + "/H00\r\n");
+    }
+
+    // Saving the session is no end: a checkpoint ("save session"), and a log-out that is then
+    // cancelled (by the user, or by another program), leave the call up, and the idle answer
+    // after it still dials. The session manager's Die, once the session really ends, hangs up
+    // and ends Korvane.
+    void sessionSaveLeavesTheCallUp_data()
+    {
+        QTest::addColumn<bool>("logOut");
+        QTest::newRow("checkpoint") << false;
+        QTest::newRow("log-out cancelled") << true;
+    }
+
+    void sessionSaveLeavesTheCallUp()
+    {
+        QFETCH(bool, logOut);
+
+        SessionManager manager;
+        QVERIFY(manager.isListening());
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        Korvane korvane(m_display, {}, {manager.environment(), {}});
+        QVERIFY(korvane.hasWindow());
+        QVERIFY(manager.waitForClient());
+        QCOMPARE(startCall(korvane, device, false), QByteArray("/S\r\n"));
+
+        QVERIFY(manager.saveYourself(logOut));
+        if (logOut)
+            manager.shutdownCancelled();
+        else
+            manager.saveComplete();
+        QVERIFY(device.write(kIdleStatus));
+        QVERIFY(device.waitForReceived(kDialled, 2000));
+
+        QVERIFY(manager.saveYourself(true));
+        QCOMPARE(device.received(), "/S\r\n" + kDialled);
+        manager.die();
+        QVERIFY(korvane.exitedCleanly());
+        QCOMPARE(device.received(), "/S\r\n" + kDialled + "/H00\r\n");
+        QVERIFY(manager.waitForGoodbye());
     }
 
     // The window manager learns from two properties that the window keeps its size: its normal

@@ -2,6 +2,7 @@
 
 #include "cid.h"
 #include "dial_sequencer.h"
+#include "grid_timer.h"
 #include "port_folder.h"
 #include "pty_device.h"
 #include "serial_link.h"
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 // The real window, shown, on a pty device published as COM3, driven by real clicks and real
 // timers.
@@ -33,6 +35,12 @@ struct WindowRig
         return window.findChild<TrafficLog *>(QString::fromUtf16(name));
     }
     QString rx() const { return log(u"Rx1")->text(); }
+    // How many of the sequence's two timers, the status poll and the idle watch, are switched on.
+    int timersOn() const
+    {
+        return int(window.findChild<QTimer *>(QStringLiteral("Timer1"))->isActive())
+            + int(window.findChild<GridTimer *>(QStringLiteral("Timer11"))->isActive());
+    }
 
     // Whether the device could be published as COM3.
     bool published = false;
