@@ -38,6 +38,7 @@ CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *
     connect(&m_burst, &BurstTimer::ended, this, &CommPort::onBurstEnded);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommPort::onError);
     connect(&m_lineEvents, &LineEventWatch::lineEvent, this, &CommPort::lineEvent);
+    connect(&m_hangUps, &HangUpWatch::hungUp, this, &CommPort::reportLoss);
 }
 
 Failure CommPort::setCommPort(int number)
@@ -72,6 +73,7 @@ Failure CommPort::open()
     if (m_port.open(QIODevice::ReadWrite)) {
         m_lost = false;
         m_lineEvents.start(m_port.handle());
+        m_hangUps.start(m_port.handle());
         m_guard.watch(m_port.handle(), UserMessages::guardedPortName(m_number, device));
         return {};
     }
@@ -143,6 +145,7 @@ void CommPort::close()
     // which drops DTR, and a guard left behind could hang up the next program's call.
     m_guard.release();
     m_lineEvents.stop();
+    m_hangUps.stop();
     m_burst.stop();
     m_port.close();
 }
@@ -168,12 +171,19 @@ void CommPort::onBurstEnded(bool quiet)
 
 void CommPort::onError(QSerialPort::SerialPortError error)
 {
-    // A hung-up line reports itself again and again; only the first report counts. A write that
-    // fails tells its caller; the loss itself is reported from the loop, where the read side sees
-    // it too, so that its handler does not run in the middle of the write's.
-    const bool lineGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (!lineGone || !m_port.isOpen() || m_lost || m_writing)
+    // A write that fails tells its caller; the loss itself is reported from the loop, where the
+    // read side sees it too, so that its handler does not run in the middle of the write's. What
+    // QSerialPort says of a failed read is no help to the user: where the read found the end of
+    // the file, its errno is whatever an earlier call left behind.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && !m_writing)
+        reportLoss();
+}
+
+void CommPort::reportLoss()
+{
+    // A hung-up line reports itself again and again, and to both the watch and QSerialPort; only
+    // the first report counts.
+    if (!m_port.isOpen() || std::exchange(m_lost, true))
         return;
-    m_lost = true;
-    Q_EMIT deviceLost(m_port.errorString());
+    Q_EMIT deviceLost();
 }

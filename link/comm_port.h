@@ -2,6 +2,7 @@
 
 #include "burst_timer.h"
 #include "failure.h"
+#include "hang_up_watch.h"
 #include "line_event_watch.h"
 #include "line_guard.h"
 
@@ -56,18 +57,21 @@ Q_SIGNALS:
     void inputCut();
     // A modem line changed or the line reported an error, one kind of change each.
     void lineEvent();
-    // The device went away (unplugged, or its far end hung up). The port is still open.
-    void deviceLost(const QString &reason);
+    // The device went away (unplugged, or its far end hung up), or the port can no longer read
+    // from it; once for each open. The port is still open.
+    void deviceLost();
 
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
+    void reportLoss();
     void onBurstEnded(bool quiet);
 
     QSerialPort m_port;
     BurstTimer m_burst;
-    // Declared after the port: it must stop before the port's descriptor closes.
+    // Declared after the port: they must stop before the port's descriptor closes.
     LineEventWatch m_lineEvents;
+    HangUpWatch m_hangUps;
     // Destroyed before the port, so that it lets go of the port before the port closes.
     LineGuard m_guard;
     int m_number = 0;

@@ -76,10 +76,10 @@ void SerialLink::MSComm1OnComm(const std::optional<QString> &entry)
         Rx1.append(*entry);
 }
 
-void SerialLink::onDeviceLost(const QString &reason)
+void SerialLink::onDeviceLost()
 {
     // The loss is logged before it is reported, so that the receive log shows it by then.
     MSComm1OnComm(m_arrivals.deviceGone());
     MSComm1.close();
-    Q_EMIT lineLost(UserMessages::deviceLost(MSComm1.commPort(), reason));
+    Q_EMIT lineLost(UserMessages::deviceLost(MSComm1.commPort()));
 }

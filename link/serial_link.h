@@ -50,7 +50,7 @@ private:
     // The receive handler: appends to `Rx1` the entry that the assembler made of what the port
     // reported, if it made one.
     void MSComm1OnComm(const std::optional<QString> &entry);
-    void onDeviceLost(const QString &reason);
+    void onDeviceLost();
 
     TrafficLog &Rx1;
     TrafficLog &Tx1;
