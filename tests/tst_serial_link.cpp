@@ -1,4 +1,4 @@
-#include "burst_timer.h"
+#include "arrival_timer.h"
 #include "comes_true.h"
 #include "commands.h"
 #include "cpu_time.h"
@@ -292,7 +292,7 @@ private Q_SLOTS:
     }
 
     // What comes back to back is one arrival, one entry; and a lead byte of a double-byte
-    // character that ends an arrival after which the line went quiet is noise. The real burst
+    // character that ends an arrival after which the line went quiet is noise. The real arrival
     // timer on a pty, fed the way real lines deliver; what arrivals make of every order of events
     // is tst_arrival_assembler's. A try in which the machine held the device up, so that it paused
     // elsewhere than the row means, is made again.
@@ -337,7 +337,7 @@ private Q_SLOTS:
             const LineQuiet quiet(rig.link, rig.device);
             PacedWriter writer(rig.device, pieces);
             QVERIFY(writer.waitForFinished());
-            if (!writer.keptTo(BurstTimer::kQuiet))
+            if (!writer.keptTo(ArrivalTimer::kQuiet))
                 continue;
             QTRY_COMPARE(logged.list, entries);
             // Nothing more comes of it, by the time the line has gone quiet.
@@ -384,7 +384,7 @@ private Q_SLOTS:
             const LineQuiet quiet(rig.link, rig.device);
             PacedWriter writer(rig.device, PacedWriter::pieces(bytes, 1, kByteTime));
             QVERIFY(writer.waitForFinished());
-            if (!writer.keptTo(BurstTimer::kQuiet))
+            if (!writer.keptTo(ArrivalTimer::kQuiet))
                 continue;
             QTRY_COMPARE(QString(rig.rx.text()).remove(kPrefix), shown);
             // Nothing more comes of it, by the time the line has gone quiet.
@@ -409,14 +409,14 @@ private Q_SLOTS:
         using namespace std::chrono_literals;
         OpenLinkRig rig;
         VERIFY_SUCCEEDS(rig.opening);
-        QSignalSpy read(rig.link.findChild<CommPort *>(), &CommPort::bytesRead);
+        QSignalSpy read(rig.link.findChild<QSerialPort *>(), &QSerialPort::readyRead);
         QVERIFY(rig.device.write("RING:"));
         // The window reads the first bytes, and the arrival's timer runs.
         QVERIFY(read.wait(2000));
         QVERIFY(rig.device.write("OFF"));
         // The stall itself: the loop held up for longer than the cap, which only a set span can
         // play, so the pause is the test.
-        std::this_thread::sleep_for(BurstTimer::kCap + 30ms);
+        std::this_thread::sleep_for(ArrivalTimer::kCap + 30ms);
         QTRY_COMPARE_WITH_TIMEOUT(QString(rig.rx.text()).remove(u"(10:15:02) "_s), u"RING:OFF"_s,
                                   1000);
     }
