@@ -7,10 +7,10 @@
 #include <memory>
 
 // Tells when the line hangs up: its device went away (unplugged, switched off, its far end
-// closed). QSerialPort cannot be relied on for that on Linux: from Qt 6.8 (and the 6.5 to 6.7
-// releases that took the same change) its read that finds the end of the file is passed over in
-// silence, with its read notifier left on, and before that it is a read error that carries
-// whatever errno an earlier call left behind. So a thread sleeps in the kernel on the line and
+// closed). QSerialPort cannot be relied on for that on Linux: from Qt 6.7.1 and 6.8 its read that
+// finds the end of the file is passed over in silence, with its read notifier left on, so that the
+// event loop spins; before that it is a read error that carries whatever errno an earlier call
+// left behind. So a thread sleeps in the kernel on the line and
 // wakes only when it hangs up: neither input nor output wakes it. On Windows QSerialPort's own
 // reads fail when the device goes away, and nothing more is watched.
 class HangUpWatch : public QObject
