@@ -132,12 +132,17 @@ bool CommPort::waitForOutput(std::chrono::milliseconds timeout)
 
 void CommPort::close()
 {
-    {
+    // A lost device has nothing more to give, and the loss's entry took what had come. Its close
+    // may come from within QSerialPort's report of a failed read, which a read here would
+    // re-enter.
+    QByteArray last;
+    if (!m_lost) {
         // What the read brings is logged below in one piece, not as bytes of an arrival.
         const QSignalBlocker blocker(m_port);
         m_port.waitForReadyRead(0);
+        last = m_port.readAll();
     }
-    m_receiver.closing(m_port.readAll());
+    m_receiver.closing(last);
     // The guard lets go first: while it holds the port, this close would not be the last one,
     // which drops DTR, and a guard left behind could hang up the next program's call.
     m_guard.release();

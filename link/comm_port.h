@@ -45,7 +45,8 @@ public:
     // What is written but not yet with the OS.
     qint64 pendingOutput() const { return m_port.bytesToWrite(); }
     // Logs what is still waiting, what has come in since the last read included (during
-    // waitForOutput(), say), since nothing can follow it, and closes the port.
+    // waitForOutput(), say), since nothing can follow it, and closes the port. After the
+    // device's loss it only closes.
     void close();
 
 Q_SIGNALS:
