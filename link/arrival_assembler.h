@@ -35,6 +35,7 @@ public:
     using Clock = std::function<QTime()>;
 
     explicit ArrivalAssembler(Clock clock);
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
     // Bytes read from the line.
     void bytes(QByteArrayView bytes);

@@ -51,15 +51,18 @@ bool lockedByAnother(const QString &reason)
 
 } // namespace
 
-CommPort::CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *parent)
+CommPort::CommPort(Clock clock, std::unique_ptr<LineEventWatch::Driver> lineDriver, QObject *parent)
     : QObject(parent)
-    , m_burst([this] { return m_port.isOpen() && LineStatus::hasInput(m_port.handle()); })
+    , m_receiver(std::move(clock), this)
     , m_lineEvents(std::move(lineDriver))
 {
     connect(&m_port, &QSerialPort::readyRead, this, &CommPort::onReadyRead);
-    connect(&m_burst, &BurstTimer::ended, this, &CommPort::onBurstEnded);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommPort::onError);
-    connect(&m_lineEvents, &LineEventWatch::lineEvent, this, &CommPort::lineEvent);
+    connect(&m_receiver, &Receiver::entry, this, &CommPort::received);
+    connect(&m_lineEvents, &LineEventWatch::lineEvent, &m_receiver, &Receiver::lineEvent);
+    // Line errors wake no one; an arrival is a moment to look for them.
+    connect(&m_receiver, &Receiver::arrivalEnded, &m_lineEvents, &LineEventWatch::checkCounters);
+    connect(&m_hangUps, &HangUpWatch::hungUp, this, &CommPort::reportLoss);
 }
 
 Failure CommPort::setCommPort(int number)
@@ -93,7 +96,9 @@ Failure CommPort::open()
     m_port.setStopBits(QSerialPort::OneStop);
     if (m_port.open(QIODevice::ReadWrite)) {
         m_lost = false;
+        m_receiver.start(m_port.handle());
         m_lineEvents.start(m_port.handle());
+        m_hangUps.start(m_port.handle());
         m_guard.watch(m_port.handle(), UserMessages::guardedPortName(m_number, device));
         return {};
     }
@@ -153,55 +158,48 @@ bool CommPort::waitForOutput(std::chrono::milliseconds timeout)
     return m_port.bytesToWrite() == 0;
 }
 
-void CommPort::readWaitingInput()
-{
-    {
-        // What the read brings is reported below in one piece, not as bytes of an arrival that
-        // the burst's timer could cut.
-        const QSignalBlocker blocker(m_port);
-        m_port.waitForReadyRead(0);
-    }
-    if (m_port.bytesAvailable() > 0)
-        Q_EMIT bytesRead(m_port.readAll());
-}
-
 void CommPort::close()
 {
+    // A lost device has nothing more to give, and the loss's entry took what had come. Its close
+    // may come from within QSerialPort's report of a failed read, which a read here would
+    // re-enter.
+    QByteArray last;
+    if (!m_lost) {
+        // What the read brings is logged below in one piece, not as bytes of an arrival.
+        const QSignalBlocker blocker(m_port);
+        m_port.waitForReadyRead(0);
+        last = m_port.readAll();
+    }
+    m_receiver.closing(last);
     // The guard lets go first: while it holds the port, this close would not be the last one,
     // which drops DTR, and a guard left behind could hang up the next program's call.
     m_guard.release();
     m_lineEvents.stop();
-    m_burst.stop();
+    m_hangUps.stop();
     m_port.close();
 }
 
 void CommPort::onReadyRead()
 {
-    m_arrivalHasBytes = true;
-    Q_EMIT bytesRead(m_port.readAll());
-    // After the bytes, so that a cut at this read takes them.
-    m_burst.bytesArrived();
-}
-
-void CommPort::onBurstEnded(bool quiet)
-{
-    // Line errors wake no one; an arrival is a moment to look for them.
-    if (std::exchange(m_arrivalHasBytes, false))
-        m_lineEvents.checkCounters();
-    if (quiet)
-        Q_EMIT inputQuiet();
-    else
-        Q_EMIT inputCut();
+    m_receiver.bytesRead(m_port.readAll());
 }
 
 void CommPort::onError(QSerialPort::SerialPortError error)
 {
-    // A hung-up line reports itself again and again; only the first report counts. A write that
-    // fails tells its caller; the loss itself is reported from the loop, where the read side sees
-    // it too, so that its handler does not run in the middle of the write's.
-    const bool lineGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (!lineGone || !m_port.isOpen() || m_lost || m_writing)
+    // A write that fails tells its caller; the loss itself is reported from the loop, where the
+    // read side sees it too, so that its handler does not run in the middle of the write's. What
+    // QSerialPort says of a failed read is no help to the user: where the read found the end of
+    // the file, its errno is whatever an earlier call left behind.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && !m_writing)
+        reportLoss();
+}
+
+void CommPort::reportLoss()
+{
+    // A hung-up line reports itself again and again, and to both the watch and QSerialPort; only
+    // the first report counts.
+    if (!m_port.isOpen() || std::exchange(m_lost, true))
         return;
-    m_lost = true;
-    Q_EMIT deviceLost(m_port.errorString());
+    m_receiver.deviceGone();
+    Q_EMIT deviceLost();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "burst_timer.h"
 #include "failure.h"
+#include "hang_up_watch.h"
 #include "line_event_watch.h"
 #include "line_guard.h"
+#include "receiver.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -12,16 +13,22 @@
 #include <chrono>
 
 // The one serial port, opened by number at 38400 baud, 8 data bits, no parity, 1 stop bit.
-// Everything it reports reaches its owner on the event loop.
+// Everything it reports reaches its owner on the event loop: what it received as entries of the
+// receive log, and the device's loss.
 class CommPort : public QObject
 {
     Q_OBJECT
 
 public:
-    // `lineDriver` is what asks the driver for the line's events.
-    explicit CommPort(std::unique_ptr<LineEventWatch::Driver> lineDriver
+    using Clock = Receiver::Clock;
+
+    // `clock` stamps the entries; `lineDriver` is what asks the driver for the line's events.
+    explicit CommPort(Clock clock,
+                      std::unique_ptr<LineEventWatch::Driver> lineDriver
                       = LineEventWatch::ttyDriver(),
                       QObject *parent = nullptr);
+
+    void setClock(Clock clock) { m_receiver.setClock(std::move(clock)); }
 
     // Chooses the device that port `number` names; fails when no device can have that number.
     [[nodiscard]] Failure setCommPort(int number);
@@ -37,44 +44,36 @@ public:
     bool waitForOutput(std::chrono::milliseconds timeout);
     // What is written but not yet with the OS.
     qint64 pendingOutput() const { return m_port.bytesToWrite(); }
-    // Reads what the OS holds and reports, as one bytesRead(), everything read but not reported
-    // yet (what came in during waitForOutput(), say): for a close, after which nothing can be.
-    void readWaitingInput();
+    // Logs what is still waiting, what has come in since the last read included (during
+    // waitForOutput(), say), since nothing can follow it, and closes the port. After the
+    // device's loss it only closes.
     void close();
 
 Q_SIGNALS:
-    // All but readWaitingInput()'s bytesRead() come from the loop, none from within a call of the
-    // owner's.
-    // Bytes were read from the line. They come back to back with what came before until
-    // inputQuiet() or inputCut().
-    void bytesRead(const QByteArray &bytes);
-    // The line has been quiet for BurstTimer::kQuiet since the last bytes; it may come after an
-    // inputCut() with no bytes between.
-    void inputQuiet();
-    // The bytes read since the first of the arrival have come for BurstTimer::kCap or more and
-    // the line is still busy; the next bytes begin an arrival of their own.
-    void inputCut();
-    // A modem line changed or the line reported an error, one kind of change each.
-    void lineEvent();
-    // The device went away (unplugged, or its far end hung up). The port is still open.
-    void deviceLost(const QString &reason);
+    // An entry for the receive log: an arrival of bytes, a line event (a modem line changed or
+    // the line reported an error, one kind of change each), the device's loss, what waited at
+    // the close. All but close()'s come from the loop, none from within a call of the owner's.
+    void received(const QString &entry);
+    // The device went away (unplugged, or its far end hung up), or the port can no longer read
+    // from it; once for each open, after its entry. The port is still open.
+    void deviceLost();
 
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
-    void onBurstEnded(bool quiet);
+    void reportLoss();
 
-    QSerialPort m_port;
-    BurstTimer m_burst;
-    // Declared after the port: it must stop before the port's descriptor closes.
+    // A child, so that what watches the port's signals can find it.
+    QSerialPort m_port {this};
+    Receiver m_receiver;
+    // Declared after the port: they must stop before the port's descriptor closes.
     LineEventWatch m_lineEvents;
+    HangUpWatch m_hangUps;
     // Destroyed before the port, so that it lets go of the port before the port closes.
     LineGuard m_guard;
     int m_number = 0;
     QString m_path;
     bool m_lost = false;
-    // Whether bytes were read since the last arrival ended.
-    bool m_arrivalHasBytes = false;
     // Within output(): a write's failure goes to its caller.
     bool m_writing = false;
 };

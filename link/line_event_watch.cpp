@@ -159,6 +159,10 @@ void LineEventWatch::start(Descriptor descriptor)
     installWakeHandler();
     m_watching = true;
     m_thread = std::thread(&LineEventWatch::run, this, descriptor, m_generation);
+#ifdef Q_OS_LINUX
+    // Named for whoever looks at the process's threads.
+    ::pthread_setname_np(m_thread.native_handle(), "line events");
+#endif
 }
 
 void LineEventWatch::stop()

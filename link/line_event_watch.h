@@ -15,8 +15,9 @@
 // event loop. A thread of its own blocks in the driver until a modem line changes, then compares
 // the driver's event counters with the last look and posts one event per kind that changed. The
 // driver wakes no one for a line error, so the error counters are compared at every modem change
-// and whenever the owner asks (checkCounters(), at every arrival of input and every write): an
-// error is reported at the next such moment, not when it happens. The driver's wait returns only
+// and whenever the owner asks (checkCounters(): the port asks when an arrival that brought bytes
+// has ended and after each write the OS took): an error is reported at the next such moment, not
+// when it happens. The driver's wait returns only
 // for a change after it began, so a modem line that changes in the instant between one look and
 // the next wait is likewise reported at the next such moment. A driver that keeps no counters (a
 // pseudo-terminal) is not watched at all; one that keeps them but cannot wait for modem lines has

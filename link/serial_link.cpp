@@ -22,14 +22,9 @@ SerialLink::SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QO
     , Rx1(rx1)
     , Tx1(tx1)
     , m_portField(std::move(portField))
-    , MSComm1(std::move(lineDriver), this)
+    , MSComm1(m_clock, std::move(lineDriver), this)
 {
-    connect(&MSComm1, &CommPort::bytesRead, this,
-            [this](const QByteArray &bytes) { m_arrivals.bytes(bytes); });
-    connect(&MSComm1, &CommPort::inputQuiet, this, [this] { MSComm1OnComm(m_arrivals.quiet()); });
-    connect(&MSComm1, &CommPort::inputCut, this, [this] { MSComm1OnComm(m_arrivals.cut()); });
-    connect(&MSComm1, &CommPort::lineEvent, this,
-            [this] { MSComm1OnComm(m_arrivals.lineEvent()); });
+    connect(&MSComm1, &CommPort::received, this, &SerialLink::MSComm1OnComm);
     connect(&MSComm1, &CommPort::deviceLost, this, &SerialLink::onDeviceLost);
 }
 
@@ -68,10 +63,8 @@ Failure SerialLink::end1com()
                  qUtf8Printable(UserMessages::hangUpNotDrained(
                      MSComm1.commPort(), int(kHangUpDrain.count()), MSComm1.pendingOutput())));
     }
-    // What arrived during the wait, or is still waiting for its arrival to end, would otherwise
-    // die with the port.
-    MSComm1.readWaitingInput();
-    MSComm1OnComm(m_arrivals.closing());
+    // What arrived during the wait, or is still waiting for its arrival to end, is logged as the
+    // port closes; it would otherwise die with the port.
     MSComm1.close();
     return failure;
 }
@@ -86,16 +79,14 @@ Failure SerialLink::Tx1out(const QString &text)
     return {};
 }
 
-void SerialLink::MSComm1OnComm(const std::optional<QString> &entry)
+void SerialLink::MSComm1OnComm(const QString &entry)
 {
-    if (entry)
-        Rx1.append(*entry);
+    Rx1.append(entry);
 }
 
-void SerialLink::onDeviceLost(const QString &reason)
+void SerialLink::onDeviceLost()
 {
-    // The loss is logged before it is reported, so that the receive log shows it by then.
-    MSComm1OnComm(m_arrivals.deviceGone());
+    // The port has logged the loss by now, so that the receive log shows it as it is reported.
     MSComm1.close();
-    Q_EMIT lineLost(UserMessages::deviceLost(MSComm1.commPort(), reason));
+    Q_EMIT lineLost(UserMessages::deviceLost(MSComm1.commPort()));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "arrival_assembler.h"
 #include "comm_port.h"
 #include "device_link.h"
 #include "failure.h"
@@ -20,7 +19,7 @@ class SerialLink : public QObject, public DeviceLink
     Q_OBJECT
 
 public:
-    using Clock = ArrivalAssembler::Clock;
+    using Clock = CommPort::Clock;
     using FieldText = std::function<QString()>;
     // How long a hang-up may take to reach the OS before the port closes anyway.
     static constexpr std::chrono::milliseconds kHangUpDrain {500};
@@ -30,7 +29,11 @@ public:
     SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QObject *parent = nullptr,
                std::unique_ptr<LineEventWatch::Driver> lineDriver = LineEventWatch::ttyDriver());
 
-    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setClock(Clock clock)
+    {
+        m_clock = clock;
+        MSComm1.setClock(std::move(clock));
+    }
     bool isOpen() const override { return MSComm1.isOpen(); }
 
     // Opens the port that the port field names; does nothing while it is open.
@@ -47,17 +50,13 @@ Q_SIGNALS:
     void lineLost(const QString &message);
 
 private:
-    // The receive handler: appends to `Rx1` the entry that the assembler made of what the port
-    // reported, if it made one.
-    void MSComm1OnComm(const std::optional<QString> &entry);
-    void onDeviceLost(const QString &reason);
+    // The receive handler: appends to `Rx1` an entry of what the port received.
+    void MSComm1OnComm(const QString &entry);
+    void onDeviceLost();
 
     TrafficLog &Rx1;
     TrafficLog &Tx1;
     FieldText m_portField;
     Clock m_clock = StampClock();
     CommPort MSComm1;
-    ArrivalAssembler m_arrivals {[this] {
-        return m_clock();
-    }};
 };

@@ -111,10 +111,10 @@ QString hangUpNotSent()
     return u"切断コマンド（/H00）を送れないまま、ポートを閉じました。機器がまだ回線をつないでいるなら、機器の側で切ってください。"_s;
 }
 
-QString deviceLost(int number, const QString &reason)
+QString deviceLost(int number)
 {
-    return u"%1 との接続が切れました（%2）。機器をつなぎ直してから、もう一度発信してください。"_s
-        .arg(portName(number), reason);
+    return u"%1 の機器との接続が切れたので、ポートを閉じました（機器が外されたか、電源が切れたか、機器の側で回線が切られました）。機器をつなぎ直してから、もう一度発信してください。"_s
+        .arg(portName(number));
 }
 
 QString hangUpNotDrained(int number, int waitedMs, qint64 pendingBytes)

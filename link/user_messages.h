@@ -43,7 +43,9 @@ QString portNotOpen(int number);
 QString writeFailed(int number, const QString &reason);
 // Follows the write's failure when the hang-up could not be sent at a close.
 QString hangUpNotSent();
-QString deviceLost(int number, const QString &reason);
+// The device went away, or the port can no longer read from it. What the OS says then names no
+// cause a user could act on (when the line hung up, no call failed), so it is not given.
+QString deviceLost(int number);
 
 // Warnings.
 QString hangUpNotDrained(int number, int waitedMs, qint64 pendingBytes);

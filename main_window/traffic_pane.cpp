@@ -1,6 +1,6 @@
 #include "traffic_pane.h"
 
-#include "burst_timer.h"
+#include "arrival_timer.h"
 #include "pane_accessible.h"
 #include "pane_renderer.h"
 #include "pane_scroll_bar.h"
@@ -20,7 +20,7 @@
 #include <algorithm>
 
 // A frame ends before a busy line's arrival is cut (see kFrameMs).
-static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < BurstTimer::kCap);
+static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < ArrivalTimer::kCap);
 
 using namespace Qt::StringLiterals;
 

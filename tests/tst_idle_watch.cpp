@@ -1,7 +1,7 @@
 // The idle watch reads only what the receive pane gained since its last look; the pane emptied
 // between two looks, by the status poll or by Dial, must not leave it believing what the old
 // text held.
-#include "burst_timer.h"
+#include "arrival_timer.h"
 #include "sequence_rig.h"
 
 #include <QElapsedTimer>
@@ -101,7 +101,7 @@ private Q_SLOTS:
         // which no event marks, so its span is the test.
         constexpr qint64 period = DialSequencer::kIdleWatch.count();
         constexpr qint64 lateness = 40;
-        constexpr qint64 writeAt = period / 2 - BurstTimer::kQuiet.count() - 5;
+        constexpr qint64 writeAt = period / 2 - ArrivalTimer::kQuiet.count() - 5;
         static_assert(writeAt > 0 && period / 2 > lateness + 5);
         const qint64 phase = (clock.elapsed() - ticks[0]) % period;
         QTest::qWait(int((period + writeAt - phase) % period));
@@ -115,7 +115,7 @@ private Q_SLOTS:
         const qint64 offGrid = std::min(sinceFirst % period, period - sinceFirst % period);
         QVERIFY2(offGrid <= lateness, qPrintable(QString::number(sinceFirst)));
         const qint64 afterMarker = ticks[1] - secondAt;
-        QVERIFY2(afterMarker <= BurstTimer::kQuiet.count() + period + lateness,
+        QVERIFY2(afterMarker <= ArrivalTimer::kQuiet.count() + period + lateness,
                  qPrintable(QString::number(afterMarker)));
         QCOMPARE(rig.state(), DialSequencer::State::Dialled);
     }

@@ -5,12 +5,13 @@
 #include "cpu_time.h"
 #include "line_event_watch.h"
 #include "link_rig.h"
+#include "processes.h"
 #include "pty_device.h"
 #include "serial_link.h"
 #include "traffic_log.h"
 #include "verify_succeeds.h"
 
-#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <cerrno>
@@ -27,13 +28,14 @@ namespace {
 
 const QString kPrefix = u"(10:15:02) "_s;
 
+// The watch's threads; the port's other watchers, such as the one for a hang-up, are not counted.
 qsizetype threadCount()
 {
-    return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    return Processes::ownThreadsNamed(u"line events"_s).size();
 }
 
-// Until the process has `count` threads. A joined thread is still listed for a moment: the join
-// returns as the thread exits, before the kernel has reaped it.
+// Until the process has `count` of the watch's threads. A joined thread is still listed for a
+// moment: the join returns as the thread exits, before the kernel has reaped it.
 bool threadCountComesTo(qsizetype count)
 {
     return comesTrue([count] { return threadCount() == count; }, std::chrono::seconds(2));

@@ -1,4 +1,4 @@
-#include "burst_timer.h"
+#include "arrival_timer.h"
 #include "comes_true.h"
 #include "commands.h"
 #include "cpu_time.h"
@@ -91,6 +91,9 @@ QString inUse(const PtyDevice &device)
 {
     return UserMessages::portInUse(3, linkedDevice(device));
 }
+
+// A byte's time on the line at 38400 baud, 8N1.
+constexpr std::chrono::microseconds kByteTime(260);
 
 // The guard processes this test process has started and not yet reaped: its only children here.
 QList<qint64> guards()
@@ -402,7 +405,7 @@ private Q_SLOTS:
     }
 
     // What comes back to back is one arrival, one entry; and a lead byte of a double-byte
-    // character that ends an arrival after which the line went quiet is noise. The real burst
+    // character that ends an arrival after which the line went quiet is noise. The real arrival
     // timer on a pty, fed the way real lines deliver; what arrivals make of every order of events
     // is tst_arrival_assembler's. A try in which the machine held the device up, so that it paused
     // elsewhere than the row means, is made again.
@@ -419,7 +422,7 @@ private Q_SLOTS:
             << Pieces {{"RING:", 0ms}, {"OFF", 300ms}}
             << QStringList {kPrefix + u"RING:"_s, kPrefix + u"OFF"_s};
         QTest::newRow("byte by byte at line pace")
-            << PacedWriter::pieces(status, 1, 260us) << statusEntry;
+            << PacedWriter::pieces(status, 1, kByteTime) << statusEntry;
         QTest::newRow("FIFO pieces of 14 bytes 3.6 ms apart")
             << PacedWriter::pieces(status, 14, 3600us) << statusEntry;
         QTest::newRow("USB packets 16 ms apart")
@@ -447,7 +450,7 @@ private Q_SLOTS:
             const LineQuiet quiet(rig.link, rig.device);
             PacedWriter writer(rig.device, pieces);
             QVERIFY(writer.waitForFinished());
-            if (!writer.keptTo(BurstTimer::kQuiet))
+            if (!writer.keptTo(ArrivalTimer::kQuiet))
                 continue;
             QTRY_COMPARE(logged.list, entries);
             // Nothing more comes of it, by the time the line has gone quiet.
@@ -492,9 +495,9 @@ private Q_SLOTS:
             VERIFY_SUCCEEDS(rig.opening);
             const Entries logged(rig.rx);
             const LineQuiet quiet(rig.link, rig.device);
-            PacedWriter writer(rig.device, PacedWriter::pieces(bytes, 1, 260us));
+            PacedWriter writer(rig.device, PacedWriter::pieces(bytes, 1, kByteTime));
             QVERIFY(writer.waitForFinished());
-            if (!writer.keptTo(BurstTimer::kQuiet))
+            if (!writer.keptTo(ArrivalTimer::kQuiet))
                 continue;
             QTRY_COMPARE(QString(rig.rx.text()).remove(kPrefix), shown);
             // Nothing more comes of it, by the time the line has gone quiet.
@@ -519,14 +522,14 @@ private Q_SLOTS:
         using namespace std::chrono_literals;
         OpenLinkRig rig;
         VERIFY_SUCCEEDS(rig.opening);
-        QSignalSpy read(rig.link.findChild<CommPort *>(), &CommPort::bytesRead);
+        QSignalSpy read(rig.link.findChild<QSerialPort *>(), &QSerialPort::readyRead);
         QVERIFY(rig.device.write("RING:"));
         // The window reads the first bytes, and the arrival's timer runs.
         QVERIFY(read.wait(2000));
         QVERIFY(rig.device.write("OFF"));
         // The stall itself: the loop held up for longer than the cap, which only a set span can
         // play, so the pause is the test.
-        std::this_thread::sleep_for(BurstTimer::kCap + 30ms);
+        std::this_thread::sleep_for(ArrivalTimer::kCap + 30ms);
         QTRY_COMPARE_WITH_TIMEOUT(QString(rig.rx.text()).remove(u"(10:15:02) "_s), u"RING:OFF"_s,
                                   1000);
     }
@@ -682,33 +685,54 @@ private Q_SLOTS:
         QCOMPARE(guards(), QList<qint64>());
     }
 
-    // The guard sleeps in one poll for the life of the port; traffic does not wake it.
-    void guardStaysAsleep()
+    // What keeps watch on the open port sleeps in one poll for the life of the port; traffic does
+    // not wake it, either way.
+    void watchersStayAsleep_data()
     {
+        using Finder = std::function<qint64()>;
+        QTest::addColumn<Finder>("watcher");
+        QTest::newRow("the guard") << Finder([] {
+            const QList<qint64> started = guards();
+            return started.size() == 1 && Processes::name(started[0]) == u"korvane-guard"_s
+                ? started[0]
+                : -1;
+        });
+        QTest::newRow("the hang-up watch") << Finder([] {
+            const QList<qint64> named = Processes::ownThreadsNamed(u"hang-up watch"_s);
+            return named.size() == 1 ? named[0] : -1;
+        });
+    }
+
+    void watchersStayAsleep()
+    {
+        using Finder = std::function<qint64()>;
+        QFETCH(Finder, watcher);
+
         OpenLinkRig rig;
         VERIFY_SUCCEEDS(rig.opening);
-        const QList<qint64> started = guards();
-        QCOMPARE(started.size(), 1);
+        qint64 watching = -1;
         // Named once it has started, and asleep in its poll from then on.
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return Processes::name(started[0]) == u"korvane-guard"_s
-                    && Processes::isAsleepInPoll(started[0]);
+                watching = watcher();
+                return watching > 0 && Processes::isAsleepInPoll(watching);
             },
             2000));
-        const qint64 before = Processes::contextSwitches(started[0]);
+        const qint64 before = Processes::contextSwitches(watching);
         QVERIFY(before >= 0);
-        const QString answer = u"STATUS RING:ON DIAL:OFF\r\n"_s;
+        const QByteArray answer("STATUS RING:ON DIAL:OFF\r\n");
         for (int round = 1; round <= 10; ++round) {
             VERIFY_SUCCEEDS(rig.link.Tx1out(u"/S\r\n"_s));
             QVERIFY(rig.device.waitForReceived(QByteArray("/S\r\n").repeated(round)));
-            QVERIFY(rig.device.write(answer.toLatin1()));
-            QTRY_COMPARE(rig.rx.text().count(answer), round);
+            // Byte by byte, as a line at 38400 baud hands them over.
+            PacedWriter writer(rig.device, PacedWriter::pieces(answer, 1, kByteTime));
+            QVERIFY(writer.waitForFinished());
+            QTRY_COMPARE(rig.rx.text().count(QString::fromLatin1(answer)), round);
         }
-        // Whatever the traffic woke has been woken by now: a guard woken would have been
+        // Whatever the traffic woke has been woken by now: a watcher woken would have been
         // scheduled in by the time it is asleep again.
-        QVERIFY(QTest::qWaitFor([&] { return Processes::isAsleepInPoll(started[0]); }, 2000));
-        QCOMPARE(Processes::contextSwitches(started[0]), before);
+        QVERIFY(QTest::qWaitFor([&] { return Processes::isAsleepInPoll(watching); }, 2000));
+        QCOMPARE(Processes::contextSwitches(watching), before);
         VERIFY_SUCCEEDS(rig.link.end1com());
     }
 
@@ -852,17 +876,16 @@ private Q_SLOTS:
             PtyDevice device;
             QVERIFY(device.publishAs(3));
             VERIFY_SUCCEEDS(rig.link.init1com());
-            QVERIFY(device.write("RING:OFF"));
+            PacedWriter writer(device, PacedWriter::pieces("RING:OFF", 1, kByteTime));
+            QVERIFY(writer.waitForFinished());
             QVERIFY(QTest::qWaitFor([&] { return rig.rx.text().contains(u"RING:OFF"_s); }));
             if (!goAway(device, endOfFile))
                 QSKIP("hanging up a tty needs CAP_SYS_ADMIN");
             QVERIFY(lost.wait(2000));
         }
         QVERIFY(!rig.link.isOpen());
-        const QString report = lost.first().first().toString();
-        QVERIFY2(
-            MessagePattern::matches(report, UserMessages::deviceLost(3, MessagePattern::kOsWords)),
-            qPrintable(report));
+        // Said in the user's words: what the OS would say of the last call names no cause.
+        QCOMPARE(lost.first().first().toString(), UserMessages::deviceLost(3));
         // The loss is one entry, with no text after its prefix.
         QCOMPARE(rig.rx.text(), u"(10:15:02) RING:OFF(10:15:02) "_s);
 

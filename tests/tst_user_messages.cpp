@@ -46,8 +46,8 @@ private Q_SLOTS:
             << UserMessages::writeFailed(3, reason) << QStringList {u"COM3 "_s, reason};
         QTest::newRow("hang-up not sent")
             << UserMessages::hangUpNotSent() << QStringList {u"/H00"_s, u"機器の側で切って"_s};
-        QTest::newRow("device lost") << UserMessages::deviceLost(3, reason)
-                                     << QStringList {u"COM3 "_s, reason, u"つなぎ直して"_s};
+        QTest::newRow("device lost") << UserMessages::deviceLost(3)
+                                     << QStringList {u"COM3 "_s, u"外された"_s, u"つなぎ直して"_s};
         QTest::newRow("hang-up not drained")
             << UserMessages::hangUpNotDrained(3, 500, 1234567)
             << QStringList {u"COM3:"_s, u" 500 ms"_s, u" 1234567 バイト"_s, u"/H00"_s};

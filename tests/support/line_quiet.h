@@ -1,10 +1,11 @@
 #pragma once
 
-#include "comm_port.h"
+#include "arrival_timer.h"
 #include "pty_device.h"
 #include "serial_link.h"
 
 #include <QObject>
+#include <QSerialPort>
 
 // Whether the link has made entries of everything the device sent so far: its port has read
 // every byte the device's end holds, and the line went quiet after the last of them, which ends
@@ -17,9 +18,13 @@ public:
     LineQuiet(const SerialLink &link, const PtyDevice &device)
         : m_device(device)
     {
-        const CommPort *port = link.findChild<CommPort *>();
-        QObject::connect(port, &CommPort::bytesRead, &m_context, [this] { m_quiet = false; });
-        QObject::connect(port, &CommPort::inputQuiet, &m_context, [this] { m_quiet = true; });
+        QObject::connect(link.findChild<QSerialPort *>(), &QSerialPort::readyRead, &m_context,
+                         [this] { m_quiet = false; });
+        QObject::connect(link.findChild<ArrivalTimer *>(), &ArrivalTimer::ended, &m_context,
+                         [this](bool quiet) {
+                             if (quiet)
+                                 m_quiet = true;
+                         });
     }
 
     bool operator()() const { return m_quiet && m_device.unread() == 0; }

@@ -49,6 +49,18 @@ QString name(qint64 pid)
     return QString::fromUtf8(procFile(pid, "comm")).trimmed();
 }
 
+QList<qint64> ownThreadsNamed(const QString &threadName)
+{
+    QList<qint64> named;
+    const QStringList tasks
+        = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        if (name(task.toLongLong()) == threadName)
+            named.append(task.toLongLong());
+    }
+    return named;
+}
+
 bool isRunning(qint64 pid)
 {
     const QList<QByteArray> fields = statFields(pid);

@@ -12,6 +12,8 @@ namespace Processes {
 QList<qint64> childrenOf(qint64 parent);
 // The process's name (what ps shows), or an empty string when there is no such process.
 QString name(qint64 pid);
+// The threads of this process that bear `name` (as a thread names itself), by their ids.
+QList<qint64> ownThreadsNamed(const QString &name);
 // Whether `pid` is a process that has not ended; a zombie has ended.
 bool isRunning(qint64 pid);
 // A figure of the process's /proc status, in the unit it is given in there ("VmRSS" in kB); -1
