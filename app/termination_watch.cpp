@@ -1,7 +1,6 @@
 #include "termination_watch.h"
 
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -33,8 +32,8 @@ void onSignal(int number)
 TerminationWatch::TerminationWatch(QGuiApplication &app, QObject *parent)
     : QObject(parent)
 {
-    connect(&app, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager &) { Q_EMIT terminationRequested(); });
+    // Not commitDataRequest: that asks to save, and the session may go on (a checkpoint, a log
+    // off that is cancelled). A session that really ends quits the application.
     connect(&app, &QCoreApplication::aboutToQuit, this, &TerminationWatch::terminationRequested);
 
 #ifdef Q_OS_UNIX

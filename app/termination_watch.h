@@ -9,8 +9,9 @@ class QSocketNotifier;
 // the desktop session ending, or by the application quitting; so that it can hang up the line
 // the way closing its window does. The signal handler only writes the signal's number to a
 // socket; everything else happens on the event loop. On Windows, which has no such signals for a
-// windowed program, the session's end comes through Qt, from WM_QUERYENDSESSION and
-// WM_ENDSESSION, while Windows waits for the answer.
+// windowed program, the session's end comes through Qt as the application's quitting, from
+// WM_ENDSESSION, while Windows waits for the answer; WM_QUERYENDSESSION only asks, and the
+// session may go on.
 class TerminationWatch : public QObject
 {
     Q_OBJECT
