@@ -72,7 +72,12 @@ Failure CommPort::open()
     if (m_port.open(QIODevice::ReadWrite)) {
         m_lost = false;
         m_lineEvents.start(m_port.handle());
-        m_guard.watch(m_port.handle(), UserMessages::guardedPortName(m_number, device));
+        if (Failure unguarded
+            = m_guard.watch(m_port.handle(), UserMessages::guardedPortName(m_number, device))) {
+            QMetaObject::invokeMethod(
+                this, [this, message = *unguarded] { Q_EMIT this->unguarded(message); },
+                Qt::QueuedConnection);
+        }
         return {};
     }
 
@@ -137,14 +142,15 @@ void CommPort::readWaitingInput()
         Q_EMIT bytesRead(m_port.readAll());
 }
 
-void CommPort::close()
+Failure CommPort::close()
 {
     // The guard lets go first: while it holds the port, this close would not be the last one,
     // which drops DTR, and a guard left behind could hang up the next program's call.
-    m_guard.release();
+    Failure failure = m_guard.release();
     m_lineEvents.stop();
     m_burst.stop();
     m_port.close();
+    return failure;
 }
 
 void CommPort::onReadyRead()

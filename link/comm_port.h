@@ -40,7 +40,9 @@ public:
     // Reads what the OS holds and reports, as one bytesRead(), everything read but not reported
     // yet (what came in during waitForOutput(), say): for a close, after which nothing can be.
     void readWaitingInput();
-    void close();
+    // Closes the port. A guard that had stopped working by then is the failure; the port is
+    // closed all the same.
+    [[nodiscard]] Failure close();
 
 Q_SIGNALS:
     // All but readWaitingInput()'s bytesRead() come from the loop, none from within a call of the
@@ -58,6 +60,9 @@ Q_SIGNALS:
     void lineEvent();
     // The device went away (unplugged, or its far end hung up). The port is still open.
     void deviceLost(const QString &reason);
+    // The port was opened, but a kill of Korvane would leave its line as it is: the message says
+    // why and what to do.
+    void unguarded(const QString &message);
 
 private:
     void onReadyRead();
