@@ -115,12 +115,17 @@ void CID::closeEvent(QCloseEvent *event)
     if (!failure)
         return;
     // The user who closed the window is there to read why the line may still be up, before the
-    // window goes. An ending from outside (a signal, the session's end) must not wait for anyone:
-    // it is told on the console.
-    if (event->spontaneous())
-        QMessageBox::warning(this, windowTitle(), *failure);
-    else
+    // window goes.
+    if (m_endingFromOutside)
         qWarning("%s", qUtf8Printable(*failure));
+    else
+        QMessageBox::warning(this, windowTitle(), *failure);
+}
+
+void CID::endFromOutside()
+{
+    m_endingFromOutside = true;
+    close();
 }
 
 void CID::showEvent(QShowEvent *event)
