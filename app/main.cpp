@@ -32,7 +32,8 @@ int main(int argc, char *argv[])
     CID window;
     // Being told to end closes the window, so a call that is up is hung up first.
     TerminationWatch termination(*app);
-    QObject::connect(&termination, &TerminationWatch::terminationRequested, &window, &CID::close);
+    QObject::connect(&termination, &TerminationWatch::terminationRequested, &window,
+                     &CID::endFromOutside);
 
     window.show();
     // The port opens only from the event loop. Installed last, the exit handler runs first

@@ -39,12 +39,9 @@ void onSignal(int number)
 TerminationWatch::TerminationWatch(QGuiApplication &app, QObject *parent)
     : QObject(parent)
 {
-#ifdef Q_OS_WIN
-    connect(&app, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager &) { Q_EMIT terminationRequested(); });
-#endif
-    // The session manager's last word (XSMP's Die) quits the application: a request to save, or
-    // a log-out that is then cancelled, leaves the call alone.
+    // Not commitDataRequest: that asks to save, and the session may go on (a checkpoint, a log-out
+    // that is cancelled). A session that really ends quits the application: on X11 the session
+    // manager's Die, on Windows WM_ENDSESSION.
     connect(&app, &QCoreApplication::aboutToQuit, this, &TerminationWatch::terminationRequested);
 
 #ifdef Q_OS_UNIX

@@ -11,8 +11,9 @@ class QSocketNotifier;
 // The signal handler only writes the signal's number to a socket; everything else happens on the
 // event loop. On X11 the session's end is the session manager's Die, which Qt turns into quitting
 // the application; saving the session is no end. On Windows, which has no such signals for a
-// windowed program, the session's end comes through Qt, from WM_QUERYENDSESSION and
-// WM_ENDSESSION, while Windows waits for the answer.
+// windowed program, the session's end comes through Qt as the application's quitting, from
+// WM_ENDSESSION, while Windows waits for the answer; WM_QUERYENDSESSION only asks, and the
+// session may go on.
 class TerminationWatch : public QObject
 {
     Q_OBJECT

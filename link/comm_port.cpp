@@ -99,7 +99,12 @@ Failure CommPort::open()
         m_receiver.start(m_port.handle());
         m_lineEvents.start(m_port.handle());
         m_hangUps.start(m_port.handle());
-        m_guard.watch(m_port.handle(), UserMessages::guardedPortName(m_number, device));
+        if (Failure unguarded
+            = m_guard.watch(m_port.handle(), UserMessages::guardedPortName(m_number, device))) {
+            QMetaObject::invokeMethod(
+                this, [this, message = *unguarded] { Q_EMIT this->unguarded(message); },
+                Qt::QueuedConnection);
+        }
         return {};
     }
 
@@ -158,7 +163,7 @@ bool CommPort::waitForOutput(std::chrono::milliseconds timeout)
     return m_port.bytesToWrite() == 0;
 }
 
-void CommPort::close()
+Failure CommPort::close()
 {
     // A lost device has nothing more to give, and the loss's entry took what had come. Its close
     // may come from within QSerialPort's report of a failed read, which a read here would
@@ -173,10 +178,11 @@ void CommPort::close()
     m_receiver.closing(last);
     // The guard lets go first: while it holds the port, this close would not be the last one,
     // which drops DTR, and a guard left behind could hang up the next program's call.
-    m_guard.release();
+    Failure failure = m_guard.release();
     m_lineEvents.stop();
     m_hangUps.stop();
     m_port.close();
+    return failure;
 }
 
 void CommPort::onReadyRead()

@@ -46,8 +46,9 @@ public:
     qint64 pendingOutput() const { return m_port.bytesToWrite(); }
     // Logs what is still waiting, what has come in since the last read included (during
     // waitForOutput(), say), since nothing can follow it, and closes the port. After the
-    // device's loss it only closes.
-    void close();
+    // device's loss it only closes. A guard that had stopped working by then is the failure; the
+    // port is closed all the same.
+    [[nodiscard]] Failure close();
 
 Q_SIGNALS:
     // An entry for the receive log: an arrival of bytes, a line event (a modem line changed or
@@ -57,6 +58,9 @@ Q_SIGNALS:
     // The device went away (unplugged, or its far end hung up), or the port can no longer read
     // from it; once for each open, after its entry. The port is still open.
     void deviceLost();
+    // The port was opened, but a kill of Korvane would leave its line as it is: the message says
+    // why and what to do.
+    void unguarded(const QString &message);
 
 private:
     void onReadyRead();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -21,10 +22,19 @@ public:
         // Without the pipe the thread could not be woken to end, so the line is not watched.
         if (::pipe2(m_wake, O_CLOEXEC) != 0)
             return;
-        m_thread = std::thread([this, port, hungUp = std::move(hungUp)] {
-            if (sleepUntilHangUp(port))
-                hungUp();
-        });
+        try {
+            m_thread = std::thread([this, port, hungUp = std::move(hungUp)] {
+                if (sleepUntilHangUp(port))
+                    hungUp();
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had (the process limit used up, which the guard that could not
+            // start has told the user of): the call goes on, and only QSerialPort's read errors
+            // can tell of the loss, which Qt 6.8 does not report.
+            ::close(m_wake[0]);
+            ::close(m_wake[1]);
+            return;
+        }
         // Named for whoever looks at the process's threads.
         ::pthread_setname_np(m_thread.native_handle(), "hang-up watch");
     }

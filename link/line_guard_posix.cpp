@@ -4,8 +4,6 @@
 #include "forced_hang_up.h"
 #include "user_messages.h"
 
-#include <QDebug>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -149,15 +147,13 @@ void closeAllBut(int keep, int alsoKeep)
 
 } // namespace
 
-void LineGuard::watch(PortHandle descriptor, const QString &portName)
+Failure LineGuard::watch(PortHandle descriptor, const QString &portName)
 {
-    release();
+    // Only a port that is closed, and so released, is opened and watched.
+    Q_ASSERT(m_guard < 0);
     int ends[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        qWarning("%s",
-                 qUtf8Printable(UserMessages::guardNotStarted(portName, qt_error_string(errno))));
-        return;
-    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return UserMessages::guardNotStarted(portName, qt_error_string(errno));
     // Until the guard has put its own signal dispositions in place, a signal for Korvane would
     // run Korvane's handlers in it.
     sigset_t all;
@@ -172,10 +168,7 @@ void LineGuard::watch(PortHandle descriptor, const QString &portName)
     ::close(ends[1]);
     if (pid < 0) {
         ::close(ends[0]);
-        qWarning(
-            "%s",
-            qUtf8Printable(UserMessages::guardNotStarted(portName, qt_error_string(forkError))));
-        return;
+        return UserMessages::guardNotStarted(portName, qt_error_string(forkError));
     }
     m_port = descriptor;
     m_socket = ends[0];
@@ -183,12 +176,13 @@ void LineGuard::watch(PortHandle descriptor, const QString &portName)
     m_portName = portName;
     guardSocket.store(m_socket);
     guardedPort.store(m_port);
+    return {};
 }
 
-void LineGuard::release()
+Failure LineGuard::release()
 {
     if (m_guard < 0)
-        return;
+        return {};
     int expected = m_port;
     guardedPort.compare_exchange_strong(expected, -1);
     expected = m_socket;
@@ -202,19 +196,20 @@ void LineGuard::release()
     do {
         ready = ::poll(&ended, 1, kReleaseWaitMs);
     } while (ready < 0 && errno == EINTR);
+    Failure failure;
     const bool stuck = ready <= 0;
     if (stuck) {
-        qWarning("%s", qUtf8Printable(UserMessages::guardStuck(m_portName, kReleaseWaitMs)));
+        failure = UserMessages::guardStuck(m_portName, kReleaseWaitMs);
         ::kill(m_guard, SIGKILL);
     }
     int status = 0;
     while (::waitpid(m_guard, &status, 0) < 0 && errno == EINTR) { }
-    if (!stuck && WIFSIGNALED(status)) {
-        qWarning("%s", qUtf8Printable(UserMessages::guardEndedEarly(m_portName, WTERMSIG(status))));
-    }
+    if (!stuck && WIFSIGNALED(status))
+        failure = UserMessages::guardEndedEarly(m_portName, WTERMSIG(status));
     ::close(m_socket);
     m_port = m_socket = -1;
     m_guard = -1;
+    return failure;
 }
 
 void LineGuard::hangUpNow() noexcept

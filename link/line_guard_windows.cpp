@@ -2,15 +2,13 @@
 
 #include "forced_hang_up_windows.h"
 #include "guard_command_line.h"
+#include "guard_start_windows.h"
 #include "user_messages.h"
-
-#include <QDebug>
 
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include <windows.h>
 
@@ -40,17 +38,9 @@ QString lastError()
 // The guard's program, beside the one that runs.
 std::wstring guardProgram()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (size == 0)
-            return {};
-        if (size < path.size()) {
-            path.resize(size);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::wstring path = GuardStart::thisProgram();
+    if (path.empty())
+        return {};
     path.resize(path.find_last_of(L"\\/") + 1);
     return path + L"korvane-guard.exe";
 }
@@ -72,99 +62,85 @@ void closeAll(std::initializer_list<HANDLE> handles)
     }
 }
 
-// Starts the guard with `inherited`, and only those, as its handles; the process's handle, or
-// null with the OS's error.
+// Runs the guard's starter with `inherited` and waits for it to end: the guard's process, or null
+// with what went wrong.
 HANDLE startGuard(const std::wstring &program,
-                  const HANDLE (&inherited)[GuardCommandLine::kHandleCount])
+                  const HANDLE (&inherited)[GuardCommandLine::kHandleCount], QString &failure)
 {
-    std::wstring line = L'"' + program + L'"';
-    for (const HANDLE handle : inherited)
-        line += L' ' + std::to_wstring(uintptr_t(handle));
-
-    SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    std::vector<char> attributes(size);
-    STARTUPINFOEXW startup {};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-    if (!::InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
-        return nullptr;
-    HANDLE list[GuardCommandLine::kHandleCount];
-    std::copy(std::begin(inherited), std::end(inherited), list);
-    PROCESS_INFORMATION started {};
-    BOOL created
-        = ::UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                      list, sizeof list, nullptr, nullptr);
-    const auto create = [&](DWORD flags) {
-        return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr,
-                                nullptr, &startup.StartupInfo, &started);
-    };
-    // Out of Korvane's job where the job allows it: a job that is closed with Korvane would end
-    // the guard with it.
-    if (created) {
-        created = create(CREATE_BREAKAWAY_FROM_JOB);
-        if (!created && ::GetLastError() == ERROR_ACCESS_DENIED)
-            created = create(0);
-    }
-    const DWORD error = ::GetLastError();
-    ::DeleteProcThreadAttributeList(startup.lpAttributeList);
-    if (!created) {
-        ::SetLastError(error);
+    // Out of Korvane's job where the job allows it, as the guard will be.
+    HANDLE starter = GuardStart::start(program, L"", inherited, CREATE_BREAKAWAY_FROM_JOB);
+    if (!starter && ::GetLastError() == ERROR_ACCESS_DENIED)
+        starter = GuardStart::start(program, L"", inherited, 0);
+    if (!starter) {
+        failure = QString::fromStdWString(program) + u": "_s + lastError();
         return nullptr;
     }
-    ::CloseHandle(started.hThread);
-    return started.hProcess;
+    DWORD code = GuardCommandLine::kNotStarted;
+    if (::WaitForSingleObject(starter, LineGuard::kStartWaitMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(starter, GuardCommandLine::kNotStarted);
+        ::WaitForSingleObject(starter, INFINITE);
+        failure = UserMessages::guardStartTimedOut(LineGuard::kStartWaitMs);
+    } else if (!::GetExitCodeProcess(starter, &code) || code == 0 || code % 4 != 0) {
+        failure = UserMessages::guardStarterFailed(qint64(code));
+    }
+    ::CloseHandle(starter);
+    return failure.isEmpty() ? HANDLE(uintptr_t(code)) : nullptr;
 }
 
 } // namespace
 
-void LineGuard::watch(PortHandle port, const QString &portName)
+Failure LineGuard::watch(PortHandle port, const QString &portName)
 {
-    release();
+    // Only a port that is closed, and so released, is opened and watched.
+    Q_ASSERT(!m_guard);
     m_portName = portName;
     SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
     HANDLE handles[GuardCommandLine::kHandleCount] = {};
     handles[GuardCommandLine::kPort] = inheritableCopy(port, 0, DUPLICATE_SAME_ACCESS);
-    handles[GuardCommandLine::kKorvane] = inheritableCopy(::GetCurrentProcess(), SYNCHRONIZE, 0);
-    handles[GuardCommandLine::kReleased] = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
-    handles[GuardCommandLine::kHungUp] = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
+    // The starter hands the guard's process back into Korvane's.
+    handles[GuardCommandLine::kKorvane]
+        = inheritableCopy(::GetCurrentProcess(), SYNCHRONIZE | PROCESS_DUP_HANDLE, 0);
+    for (const int event :
+         {GuardCommandLine::kReleased, GuardCommandLine::kHungUp, GuardCommandLine::kReady})
+        handles[event] = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
     const HANDLE writeDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const std::wstring program = guardProgram();
     HANDLE guard = nullptr;
+    QString failure;
     if (std::all_of(std::begin(handles), std::end(handles), [](HANDLE h) { return h; }) && writeDone
         && !program.empty())
-        guard = startGuard(program, handles);
-    const QString failure = guard ? QString() : lastError();
+        guard = startGuard(program, handles, failure);
+    else
+        failure = lastError();
     // A guard that started has its own copies of the port and of Korvane's process now; Korvane
-    // keeps its ends of the two events, which no later child of Korvane's inherits.
+    // keeps its ends of the three events, which no later child of Korvane's inherits.
     closeAll({handles[GuardCommandLine::kPort], handles[GuardCommandLine::kKorvane]});
-    for (const int kept : {GuardCommandLine::kReleased, GuardCommandLine::kHungUp}) {
+    for (const int kept :
+         {GuardCommandLine::kReleased, GuardCommandLine::kHungUp, GuardCommandLine::kReady}) {
         if (handles[kept])
             ::SetHandleInformation(handles[kept], HANDLE_FLAG_INHERIT, 0);
     }
     if (!guard) {
-        closeAll(
-            {handles[GuardCommandLine::kReleased], handles[GuardCommandLine::kHungUp], writeDone});
-        qWarning("%s",
-                 qUtf8Printable(UserMessages::guardNotStarted(
-                     portName, QString::fromStdWString(program) + u": "_s + failure)));
-        return;
+        closeAll({handles[GuardCommandLine::kReleased], handles[GuardCommandLine::kHungUp],
+                  handles[GuardCommandLine::kReady], writeDone});
+        return UserMessages::guardNotStarted(portName, failure);
     }
     m_port = port;
     m_released = handles[GuardCommandLine::kReleased];
     m_hungUp = handles[GuardCommandLine::kHungUp];
+    m_ready = handles[GuardCommandLine::kReady];
     m_writeDone = writeDone;
     m_guard = guard;
     guardHungUp.store(m_hungUp);
     guardedWriteDone.store(m_writeDone);
     guardedPort.store(m_port);
+    return {};
 }
 
-void LineGuard::release()
+Failure LineGuard::release()
 {
     if (!m_guard)
-        return;
+        return {};
     HANDLE expected = m_port;
     guardedPort.compare_exchange_strong(expected, nullptr);
     expected = m_writeDone;
@@ -173,17 +149,23 @@ void LineGuard::release()
     guardHungUp.compare_exchange_strong(expected, nullptr);
 
     ::SetEvent(m_released);
+    // A guard that is still starting has not been slow to end: its time to end counts from when
+    // it watches.
+    const HANDLE started[] = {m_ready, m_guard};
+    ::WaitForMultipleObjects(2, started, FALSE, kStartWaitMs);
+    Failure failure;
     if (::WaitForSingleObject(m_guard, kReleaseWaitMs) != WAIT_OBJECT_0) {
-        qWarning("%s", qUtf8Printable(UserMessages::guardStuck(m_portName, kReleaseWaitMs)));
+        failure = UserMessages::guardStuck(m_portName, kReleaseWaitMs);
         ::TerminateProcess(m_guard, 1);
         ::WaitForSingleObject(m_guard, INFINITE);
     } else {
         DWORD code = 0;
         if (::GetExitCodeProcess(m_guard, &code) && code != GuardCommandLine::kDone)
-            qWarning("%s", qUtf8Printable(UserMessages::guardEndedEarly(m_portName, code)));
+            failure = UserMessages::guardEndedEarly(m_portName, code);
     }
-    closeAll({m_released, m_hungUp, m_writeDone, m_guard});
-    m_port = m_released = m_hungUp = m_writeDone = m_guard = nullptr;
+    closeAll({m_released, m_hungUp, m_ready, m_writeDone, m_guard});
+    m_port = m_released = m_hungUp = m_ready = m_writeDone = m_guard = nullptr;
+    return failure;
 }
 
 void LineGuard::hangUpNow() noexcept

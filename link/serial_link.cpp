@@ -26,6 +26,7 @@ SerialLink::SerialLink(TrafficLog &rx1, TrafficLog &tx1, FieldText portField, QO
 {
     connect(&MSComm1, &CommPort::received, this, &SerialLink::MSComm1OnComm);
     connect(&MSComm1, &CommPort::deviceLost, this, &SerialLink::onDeviceLost);
+    connect(&MSComm1, &CommPort::unguarded, this, &SerialLink::unguarded);
 }
 
 Failure SerialLink::init1com()
@@ -59,13 +60,13 @@ Failure SerialLink::end1com()
         // Closing discards what the port has not yet handed to the OS, and the hang-up must reach
         // the line. The transmit log shows the hang-up as handed to the port; this says it may not
         // have left.
-        qWarning("%s",
-                 qUtf8Printable(UserMessages::hangUpNotDrained(
-                     MSComm1.commPort(), int(kHangUpDrain.count()), MSComm1.pendingOutput())));
+        failure = UserMessages::hangUpNotDrained(MSComm1.commPort(), int(kHangUpDrain.count()),
+                                                 MSComm1.pendingOutput());
     }
     // What arrived during the wait, or is still waiting for its arrival to end, is logged as the
     // port closes; it would otherwise die with the port.
-    MSComm1.close();
+    if (const Failure unguarded = MSComm1.close())
+        failure = failure ? *failure + u'\n' + *unguarded : unguarded;
     return failure;
 }
 
@@ -87,6 +88,7 @@ void SerialLink::MSComm1OnComm(const QString &entry)
 void SerialLink::onDeviceLost()
 {
     // The port has logged the loss by now, so that the receive log shows it as it is reported.
-    MSComm1.close();
+    // A device that has gone has no line left to guard, whatever became of its guard.
+    static_cast<void>(MSComm1.close());
     Q_EMIT lineLost(UserMessages::deviceLost(MSComm1.commPort()));
 }

@@ -39,7 +39,8 @@ public:
     // Opens the port that the port field names; does nothing while it is open.
     [[nodiscard]] Failure init1com() override;
     // Hangs up and closes the port; does nothing while it is closed. The port closes even when
-    // the hang-up cannot be written, which is then the failure.
+    // the hang-up cannot be written or cannot leave in time, which is then the failure, as is a
+    // guard that had stopped working.
     [[nodiscard]] Failure end1com() override;
     // Sends one command line and then logs it.
     [[nodiscard]] Failure Tx1out(const QString &text) override;
@@ -48,6 +49,8 @@ public:
 Q_SIGNALS:
     // The device went away while the port was open; the port is closed now.
     void lineLost(const QString &message);
+    // The port is open, but a kill of Korvane would leave its line as it is; the call goes on.
+    void unguarded(const QString &message);
 
 private:
     // The receive handler: appends to `Rx1` an entry of what the port received.

@@ -119,30 +119,60 @@ QString deviceLost(int number)
 
 QString hangUpNotDrained(int number, int waitedMs, qint64 pendingBytes)
 {
-    return u"%1: 切断コマンド（/H00）が %2 ms のうちに送り出せず、未送信の %3 バイトを捨ててポートを閉じます。"_s
+    return u"%1: 切断コマンド（/H00）が %2 ms のうちに送り出せず、未送信の %3 バイトを捨ててポートを閉じました。回線がまだつながっているかもしれません。機器の側で切ってください。"_s
         .arg(portName(number), QString::number(waitedMs), QString::number(pendingBytes));
 }
 
+#ifdef Q_OS_WIN
+
 QString guardNotStarted(const QString &portName, const QString &reason)
 {
-    return u"%1: 強制終了時に回線を切る見張りを起動できません（%2）。"_s.arg(portName, reason);
+    return u"%1: 回線の見張り（korvane-guard.exe）を起動できません（%2）。この通話は見張りなしで続けます: Korvane がタスク マネージャーなどで強制終了されると、回線はつながったまま残ります。通話は「停止」で終えてください。korvane-guard.exe が korvane.exe と同じフォルダーにあるか、ウイルス対策ソフトが隔離していないかを確かめ、なければ Korvane を入れ直してください。"_s
+        .arg(portName, reason);
+}
+
+QString guardStartTimedOut(int waitedMs)
+{
+    return u"%1 ms のうちに起動しませんでした"_s.arg(QString::number(waitedMs));
+}
+
+QString guardStarterFailed(qint64 code)
+{
+    return u"終了コード %1"_s.arg(QString::number(code));
 }
 
 QString guardStuck(const QString &portName, int waitedMs)
 {
-    return u"%1: 回線の見張りが %2 ms のうちに終わらないので、終わらせます。"_s.arg(
-        portName, QString::number(waitedMs));
+    return u"%1: 回線の見張り（korvane-guard.exe）が %2 ms のうちに終わらないので、終わらせました。この通話のあいだ、見張りは働いていなかったかもしれません。続くときは、ウイルス対策ソフトなどが korvane-guard.exe を止めていないかを確かめてください。"_s
+        .arg(portName, QString::number(waitedMs));
 }
 
 QString guardEndedEarly(const QString &portName, qint64 how)
 {
-#ifdef Q_OS_WIN
-    return u"%1: 回線の見張りが終了コード %2 で終わっていました。"_s.arg(portName,
-                                                                         QString::number(how));
-#else
-    return u"%1: 回線の見張りがシグナル %2 で終わっていました。"_s.arg(portName,
-                                                                       QString::number(how));
-#endif
+    return u"%1: 回線の見張り（korvane-guard.exe）が通話の途中で、終了コード %2 で終わっていました。そのあとで Korvane が強制終了されていたら、回線はつながったまま残っていました。続くときは、ウイルス対策ソフトなどが korvane-guard.exe を止めていないかを確かめてください。"_s
+        .arg(portName, QString::number(how));
 }
+
+#else
+
+QString guardNotStarted(const QString &portName, const QString &reason)
+{
+    return u"%1: 強制終了のときに回線を切る見張りのプロセスを起動できません（%2）。この通話は見張りなしで続けます: Korvane が kill -9 などで強制終了されると、回線はつながったまま残ります。通話は「停止」で終えてください。ほかのプログラムを終えてから、もう一度発信してください。"_s
+        .arg(portName, reason);
+}
+
+QString guardStuck(const QString &portName, int waitedMs)
+{
+    return u"%1: 回線の見張りのプロセスが %2 ms のうちに終わらないので、終わらせました。この通話のあいだ、見張りは働いていなかったかもしれません。"_s
+        .arg(portName, QString::number(waitedMs));
+}
+
+QString guardEndedEarly(const QString &portName, qint64 how)
+{
+    return u"%1: 回線の見張りのプロセスが通話の途中でシグナル %2 で終わっていました。そのあとで Korvane が強制終了されていたら、回線はつながったまま残っていました。"_s
+        .arg(portName, QString::number(how));
+}
+
+#endif
 
 } // namespace UserMessages

@@ -47,9 +47,18 @@ QString hangUpNotSent();
 // cause a user could act on (when the line hung up, no call failed), so it is not given.
 QString deviceLost(int number);
 
-// Warnings.
+// The hang-up was handed to the port, which closed before it could leave.
 QString hangUpNotDrained(int number, int waitedMs, qint64 pendingBytes);
+
+// What the guard of a port failed at: the call goes on, but a kill of Korvane would leave its
+// line up. Each says what is not protected and what to do.
 QString guardNotStarted(const QString &portName, const QString &reason);
+#ifdef Q_OS_WIN
+// Reasons for guardNotStarted(): the guard's starter took longer than `waitedMs`, or ended with
+// `code` without starting it.
+QString guardStartTimedOut(int waitedMs);
+QString guardStarterFailed(qint64 code);
+#endif
 QString guardStuck(const QString &portName, int waitedMs);
 // The guard had ended of itself before the close: by signal `how` on Linux, with exit code `how`
 // on Windows.

@@ -83,6 +83,7 @@ CID::CID(const DialSequencer::Periods &periods, QWidget *parent)
     connect(hang1, &QPushButton::clicked, m_sequencer, &DialSequencer::hang1Click);
     connect(m_sequencer, &DialSequencer::failed, this, &CID::report);
     connect(m_link, &SerialLink::lineLost, this, &CID::report);
+    connect(m_link, &SerialLink::unguarded, this, &CID::report);
 }
 
 CID::~CID()
@@ -107,11 +108,24 @@ QIcon CID::icon()
 
 void CID::closeEvent(QCloseEvent *event)
 {
-    // The window goes away whatever happens; a failed hang-up can only be told on the console.
-    if (const Failure failure = m_link->end1com())
-        qWarning("%s", qUtf8Printable(*failure));
+    // The window goes away whatever happens.
+    const Failure failure = m_link->end1com();
     m_sequencer->end();
     event->accept();
+    if (!failure)
+        return;
+    // The user who closed the window is there to read why the line may still be up, before the
+    // window goes.
+    if (m_endingFromOutside)
+        qWarning("%s", qUtf8Printable(*failure));
+    else
+        QMessageBox::warning(this, windowTitle(), *failure);
+}
+
+void CID::endFromOutside()
+{
+    m_endingFromOutside = true;
+    close();
 }
 
 void CID::showEvent(QShowEvent *event)

@@ -30,6 +30,11 @@ public:
     // A telephone handset at 16 x 16 and 32 x 32.
     static QIcon icon();
 
+    // Korvane is being ended from outside (a signal, the session's end): the window closes as it
+    // does for the user, but a failure of its hang-up goes to standard error, as no one may be
+    // there to read it and the ending must not wait.
+    void endFromOutside();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -52,4 +57,5 @@ private:
     QPushButton *hang1;
     SerialLink *m_link;
     DialSequencer *m_sequencer;
+    bool m_endingFromOutside = false;
 };

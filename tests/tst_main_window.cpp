@@ -1,8 +1,10 @@
 #include "cid.h"
+#include "message_pattern.h"
 #include "port_folder.h"
 #include "pty_device.h"
 #include "serial_link.h"
 #include "traffic_pane.h"
+#include "user_messages.h"
 #include "verify_succeeds.h"
 #include "window_geometry.h"
 
@@ -11,8 +13,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -244,6 +249,54 @@ private Q_SLOTS:
         QVERIFY(window.close());
         QCOMPARE(device.received(), QByteArray("/H00\r\n"));
         QVERIFY(window.findChild<TrafficLog *>(u"Tx1"_s)->text().endsWith(u") /H00\r\n"_s));
+    }
+
+    // A hang-up that cannot leave (a device that takes nothing) as the window closes: the user who
+    // closed it reads why in a message box before it goes; an ending from outside does not wait
+    // for anyone, and says it on standard error.
+    void closeThatCannotHangUpIsTold_data()
+    {
+        QTest::addColumn<bool>("fromOutside");
+        QTest::newRow("closed by the user") << false;
+        QTest::newRow("ended from outside") << true;
+    }
+
+    void closeThatCannotHangUpIsTold()
+    {
+        QFETCH(bool, fromOutside);
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        CID window;
+        window.show();
+        auto *link = window.findChild<SerialLink *>();
+        VERIFY_SUCCEEDS(link->init1com());
+        VERIFY_SUCCEEDS(link->Tx1out(QString(1 << 20, u'x')));
+        const QRegularExpression failure = MessagePattern::of(
+            UserMessages::hangUpNotDrained(3, int(SerialLink::kHangUpDrain.count()), 987654321));
+        const QRegularExpression told(failure.pattern().replace(u"987654321"_s, u"\\d+"_s));
+
+        QString shown;
+        QTimer::singleShot(0, &window, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        if (fromOutside) {
+            QTest::ignoreMessage(QtWarningMsg, told);
+            window.endFromOutside();
+        } else {
+            QVERIFY(window.close());
+        }
+        QVERIFY(!window.isVisible());
+        QVERIFY(!link->isOpen());
+        if (fromOutside) {
+            QCoreApplication::processEvents();
+            QCOMPARE(shown, QString());
+        } else {
+            QVERIFY2(told.match(shown).hasMatch(), qPrintable(shown));
+        }
     }
 
     void closeWithPortClosedSendsNothing()

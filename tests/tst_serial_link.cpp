@@ -31,9 +31,11 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <functional>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -151,6 +153,42 @@ bool goAway(PtyDevice &device, bool endOfFile)
         return device.hangUp();
     device.unplug();
     return true;
+}
+
+// A forked copy of the link that may start no process, as under a limit on the user's processes
+// that is used up: root's processes are held to no such limit, so root's copy runs as nobody, but
+// for its effective user, and without the capabilities that lift the limit. It opens COM3, sends
+// "/S", hangs up and writes to `report` what the user was told of the guard. It never returns.
+[[noreturn]] void openWithoutProcesses(int report)
+{
+    qInstallMessageHandler(nullptr);
+    if (::getuid() == 0) {
+        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct capabilities[2] {};
+        if (::setresuid(65534, 0, 0) != 0 || ::syscall(SYS_capget, &header, capabilities) != 0)
+            _exit(100);
+        for (const int capability : {CAP_SYS_ADMIN, CAP_SYS_RESOURCE})
+            capabilities[capability / 32].effective &= ~(1U << (capability % 32));
+        if (::syscall(SYS_capset, &header, capabilities) != 0)
+            _exit(101);
+    }
+    const rlimit none {0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+        _exit(102);
+
+    TrafficLog rx;
+    TrafficLog tx;
+    SerialLink link(rx, tx, [] { return u"3"_s; });
+    QString told;
+    QObject::connect(&link, &SerialLink::unguarded,
+                     [&](const QString &message) { told += message; });
+    if (link.init1com() || link.Tx1out(u"/S\r\n"_s))
+        _exit(103);
+    QCoreApplication::processEvents();
+    if (link.end1com())
+        _exit(104);
+    const QByteArray bytes = told.toUtf8();
+    _exit(::write(report, bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 105);
 }
 
 } // namespace
@@ -736,7 +774,8 @@ private Q_SLOTS:
         VERIFY_SUCCEEDS(rig.link.end1com());
     }
 
-    // A guard that cannot be told holds up the close no longer than a moment, and says so.
+    // A guard that cannot be told holds up the close no longer than a moment, and the close says
+    // so to its caller, 停止 or the window's close, which tell the user.
     void brokenGuardIsReportedAtClose_data()
     {
         using Warning = std::function<QString(const QString &portName)>;
@@ -761,15 +800,48 @@ private Q_SLOTS:
         const QList<qint64> started = guards();
         QCOMPARE(started.size(), 1);
         QCOMPARE(::kill(pid_t(started[0]), signalNumber), 0);
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            qUtf8Printable(warning(UserMessages::guardedPortName(3, rig.device.slavePath()))));
-        VERIFY_SUCCEEDS(rig.link.end1com());
+        QCOMPARE(rig.link.end1com(),
+                 Failure(warning(UserMessages::guardedPortName(3, rig.device.slavePath()))));
+        QVERIFY(!rig.link.isOpen());
         QCOMPARE(guards(), QList<qint64>());
         QCOMPARE(rig.device.received(), QByteArray("/H00\r\n"));
     }
 
-    // A device that takes nothing: the hang-up cannot leave, and the port closes anyway.
+    // A guard that cannot start leaves the call to go on unguarded, and the user is told so, once,
+    // with the OS's reason.
+    void guardThatCannotStartIsTold()
+    {
+        PortFolder folder;
+        PtyDevice device;
+        QVERIFY(device.publishAs(3));
+        int report[2] = {-1, -1};
+        QCOMPARE(::pipe2(report, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        if (child == 0)
+            openWithoutProcesses(report[1]);
+        ::close(report[1]);
+        QVERIFY(child > 0);
+        QByteArray told;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, n);
+        ::close(report[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(u"status %1"_s.arg(status)));
+        // The device as the copy named it, whose user may not see where the link leads.
+        QVERIFY2(
+            MessagePattern::matches(QString::fromUtf8(told),
+                                    UserMessages::guardNotStarted(
+                                        UserMessages::guardedPortName(3, MessagePattern::kOsWords),
+                                        qt_error_string(EAGAIN))),
+            told.constData());
+        QVERIFY(device.waitForReceived("/S\r\n/H00\r\n"));
+    }
+
+    // A device that takes nothing: the hang-up cannot leave, and the port closes anyway; the close
+    // says so to its caller.
     void undrainedHangUpIsReported()
     {
         OpenLinkRig rig;
@@ -782,8 +854,9 @@ private Q_SLOTS:
                                      3, int(SerialLink::kHangUpDrain.count()), someBytes))
                   .pattern()
                   .replace(QString::number(someBytes), u"\\d+"_s);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
-        VERIFY_SUCCEEDS(rig.link.end1com());
+        const Failure failure = rig.link.end1com();
+        QVERIFY(failure);
+        QVERIFY2(QRegularExpression(warning).match(*failure).hasMatch(), qPrintable(*failure));
         QVERIFY(!rig.link.isOpen());
         QVERIFY(rig.tx.text().endsWith(u"(10:15:02) /H00\r\n"_s));
     }

@@ -147,7 +147,8 @@ private Q_SLOTS:
         CID window;
         window.show();
         TerminationWatch watch(*qApp);
-        QObject::connect(&watch, &TerminationWatch::terminationRequested, &window, &CID::close);
+        QObject::connect(&watch, &TerminationWatch::terminationRequested, &window,
+                         &CID::endFromOutside);
         VERIFY_SUCCEEDS(window.findChild<SerialLink *>()->init1com());
 
         if (signalNumber != 0) {

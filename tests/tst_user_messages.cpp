@@ -50,16 +50,26 @@ private Q_SLOTS:
                                      << QStringList {u"COM3 "_s, u"外された"_s, u"つなぎ直して"_s};
         QTest::newRow("hang-up not drained")
             << UserMessages::hangUpNotDrained(3, 500, 1234567)
-            << QStringList {u"COM3:"_s, u" 500 ms"_s, u" 1234567 バイト"_s, u"/H00"_s};
+            << QStringList {u"COM3:"_s, u" 500 ms"_s, u" 1234567 バイト"_s, u"/H00"_s,
+                            u"機器の側で切って"_s};
         const QString guarded = UserMessages::guardedPortName(3, target);
         QTest::newRow("guarded port name") << guarded << QStringList {u"COM3"_s, target};
         QTest::newRow("guard not started")
-            << UserMessages::guardNotStarted(guarded, reason) << QStringList {guarded, reason};
+            << UserMessages::guardNotStarted(guarded, reason)
+            << QStringList {guarded, reason, u"つながったまま"_s, u"「停止」で終えて"_s};
         QTest::newRow("guard stuck")
             << UserMessages::guardStuck(guarded, 200) << QStringList {guarded, u" 200 ms"_s};
         QTest::newRow("guard ended early")
             << UserMessages::guardEndedEarly(guarded, 9) << QStringList {guarded, u" 9 "_s};
 #ifdef Q_OS_WIN
+        // A guard that is missing has most likely been taken away by a virus scanner.
+        QTest::newRow("guard not started says where it should be")
+            << UserMessages::guardNotStarted(guarded, reason)
+            << QStringList {u"korvane-guard.exe"_s, u"同じフォルダー"_s, u"ウイルス対策ソフト"_s};
+        QTest::newRow("guard's start timed out")
+            << UserMessages::guardStartTimedOut(10000) << QStringList {u"10000 ms"_s};
+        QTest::newRow("guard's starter failed")
+            << UserMessages::guardStarterFailed(1) << QStringList {u"終了コード 1"_s};
         // A Windows user finds a port's number in the Device Manager, not in a folder of links.
         const QStringList findThePort {u"デバイス マネージャー"_s, u"ポート (COM と LPT)"_s};
         QTest::newRow("no such port says where to look")

@@ -1,6 +1,7 @@
 // Plays Korvane with a port open, for tst_line_guard_windows: opens the far end's pipe as Korvane
 // opens a port (overlapped, read and write), guards it as Korvane does, with the same handlers
 // for a crash and an exit, says "watching" on standard output and then ends the way it is told.
+// What the user would be told of the guard goes to standard error.
 // "wait" waits for a line on standard input before it releases the guard, as "release" does at
 // once. Usage: guard_host PIPE kill|release|wait|exit|abort|crash
 #include "fatal_end.h"
@@ -22,11 +23,13 @@ LONG WINAPI holdLikeTheCrashReport(EXCEPTION_POINTERS *)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Warnings whole, as UTF-8 on standard error: Qt would write them to the debugger, or in the
-// ANSI code page, which may have no Japanese.
-void writeWarning(QtMsgType, const QMessageLogContext &, const QString &message)
+// What the user would be told, whole, as UTF-8 on standard error: the ANSI code page may have no
+// Japanese.
+void tell(const Failure &failure)
 {
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    if (!failure)
+        return;
+    std::fprintf(stderr, "%s\n", failure->toUtf8().constData());
     std::fflush(stderr);
 }
 
@@ -46,14 +49,13 @@ int main(int argc, char *argv[])
     if (std::strcmp(ending, "crash") == 0)
         ::SetUnhandledExceptionFilter(holdLikeTheCrashReport);
     FatalEnd::hangUpFirst();
-    qInstallMessageHandler(writeWarning);
 
     const HANDLE port = ::CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE)
         return 65;
     LineGuard guard;
-    guard.watch(port, QStringLiteral("COM3（%1）").arg(QString::fromLocal8Bit(argv[1])));
+    tell(guard.watch(port, QStringLiteral("COM3（%1）").arg(QString::fromLocal8Bit(argv[1]))));
     say("watching");
 
     if (std::strcmp(ending, "wait") == 0) {
@@ -62,7 +64,7 @@ int main(int argc, char *argv[])
             return 66;
     }
     if (std::strcmp(ending, "release") == 0 || std::strcmp(ending, "wait") == 0) {
-        guard.release();
+        tell(guard.release());
         ::CloseHandle(port);
         say("released");
     } else if (std::strcmp(ending, "exit") == 0) {

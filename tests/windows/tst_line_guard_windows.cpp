@@ -4,9 +4,11 @@
 // of the port, which the far end sees as the pipe's end once every holder is gone.
 #include "forced_hang_up.h"
 #include "line_guard.h"
+#include "message_pattern.h"
 #include "user_messages.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -116,33 +118,53 @@ QByteArray nextLine(QProcess &host)
 {
     QElapsedTimer since;
     since.start();
-    while (!host.canReadLine() && since.elapsed() < 10000 && host.waitForReadyRead(1000)) { }
+    while (!host.canReadLine() && since.elapsed() < 10000) {
+        if (!host.waitForReadyRead(1000) && host.state() == QProcess::NotRunning)
+            break;
+    }
     return host.readLine().trimmed();
 }
 
-// The stand-in, started on `farEnd` to end the way `ending` says; running once it has said that
-// it watches the port.
-bool startHost(QProcess &host, const FarEnd &farEnd, const QString &ending)
+// The stand-in, started on `farEnd` to end the way `ending` says, from the folder `folder` of
+// the test's own (beside a guard that is slow to start, or with none) or from the test's;
+// running once it has said that it watches the port.
+bool startHost(QProcess &host, const FarEnd &farEnd, const QString &ending,
+               const QString &folder = {})
 {
-    host.start(QCoreApplication::applicationDirPath() + u"/guard_host.exe"_s,
+    const QString dir = QCoreApplication::applicationDirPath();
+    host.start((folder.isEmpty() ? dir : dir + u'/' + folder) + u"/guard_host.exe"_s,
                {farEnd.name(), ending});
     return host.waitForStarted(10000) && nextLine(host) == "watching";
 }
 
-// The one child of process `parent`, or 0.
-DWORD childOf(DWORD parent)
+// The guard, the one korvane-guard.exe that runs (the tests run one at a time), or 0. It is no
+// child of the stand-in's, and of no process that is left.
+DWORD runningGuard()
 {
     const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    DWORD child = 0;
+    DWORD guard = 0;
+    int count = 0;
     PROCESSENTRY32W entry {};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
          more = ::Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID == parent)
-            child = entry.th32ProcessID;
+        if (_wcsicmp(entry.szExeFile, L"korvane-guard.exe") == 0) {
+            guard = entry.th32ProcessID;
+            ++count;
+        }
     }
     ::CloseHandle(snapshot);
-    return child;
+    return count == 1 ? guard : 0;
+}
+
+// Ends process `id` and its descendants by their parent ids, as Task Manager's "End process
+// tree" and taskkill /F /T do.
+bool killTree(qint64 id)
+{
+    QProcess treeKill;
+    treeKill.start(QCoreApplication::applicationDirPath() + u"/tree_kill.exe"_s,
+                   {QString::number(id)});
+    return treeKill.waitForFinished(10000) && treeKill.exitCode() == 0;
 }
 
 // Stops every thread of process `id`, as a debugger would.
@@ -196,6 +218,66 @@ private Q_SLOTS:
         QCOMPARE(farEnd.received(), kForcedHangUp);
     }
 
+    // Killed with its process tree, the stand-in is hung up for all the same: the guard is in no
+    // tree of the stand-in's.
+    void killedTreeIsHungUpFor()
+    {
+        FarEnd farEnd;
+        QVERIFY(farEnd.isValid());
+        QProcess host;
+        QVERIFY2(startHost(host, farEnd, u"kill"_s), host.readAllStandardError().constData());
+        QVERIFY(runningGuard() != 0);
+
+        QVERIFY(killTree(host.processId()));
+        QVERIFY(host.waitForFinished(5000));
+        QVERIFY2(farEnd.receivedWithin(kForcedHangUp, 3000), farEnd.received().constData());
+        QVERIFY(farEnd.endsWithin(5000));
+        QCOMPARE(farEnd.received(), kForcedHangUp);
+        QCOMPARE(host.readAllStandardError(), QByteArray());
+    }
+
+    // A guard that takes a second to start (a slow machine, a virus scan) is no stuck guard: the
+    // close waits for it to watch, and then for it to end, and has nothing to say.
+    void slowGuardIsNoStuckGuard()
+    {
+        FarEnd farEnd;
+        QVERIFY(farEnd.isValid());
+        QProcess host;
+        QVERIFY2(startHost(host, farEnd, u"release"_s, u"slow_guard"_s),
+                 host.readAllStandardError().constData());
+        QCOMPARE(nextLine(host), QByteArray("released"));
+        QVERIFY(farEnd.endsWithin(5000));
+        host.kill();
+        QVERIFY(host.waitForFinished(5000));
+        QCOMPARE(farEnd.received(), QByteArray());
+        QCOMPARE(QString::fromUtf8(host.readAllStandardError()), QString());
+    }
+
+    // With no korvane-guard.exe beside it (quarantined by a virus scanner, say), the port works
+    // on unguarded, and the user is told so, with the program's path and Windows' reason.
+    void missingGuardIsTold()
+    {
+        FarEnd farEnd;
+        QVERIFY(farEnd.isValid());
+        QProcess host;
+        QVERIFY2(startHost(host, farEnd, u"kill"_s, u"no_guard"_s),
+                 host.readAllStandardError().constData());
+        QCOMPARE(runningGuard(), DWORD(0));
+        host.kill();
+        QVERIFY(host.waitForFinished(5000));
+        // Nothing hangs up for it: that is what the user was told.
+        QVERIFY(farEnd.endsWithin(5000));
+        QCOMPARE(farEnd.received(), QByteArray());
+        const QString program = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
+                                                         + u"/no_guard/korvane-guard.exe"_s);
+        const QString told = QString::fromUtf8(host.readAllStandardError()).trimmed();
+        QVERIFY2(MessagePattern::matches(
+                     told,
+                     UserMessages::guardNotStarted(u"COM3（%1）"_s.arg(farEnd.name()),
+                                                   program + u": "_s + MessagePattern::kOsWords)),
+                 qPrintable(told));
+    }
+
     // A crash, an exit() or an abort() with the port open: Korvane's own handler hangs up, before
     // the crash is reported; the guard, told so, sends no second one.
     void crashOrExitHangsUpOnce_data()
@@ -226,7 +308,7 @@ private Q_SLOTS:
     }
 
     // A guard that cannot be told (stopped, or already ended by a kill) holds up a close no longer
-    // than a moment, and says so on standard error; nothing is sent.
+    // than a moment, and the user is told; nothing is sent.
     void brokenGuardIsReportedAtClose_data()
     {
         using Warning = std::function<QString(const QString &portName)>;
@@ -250,10 +332,12 @@ private Q_SLOTS:
         QVERIFY(farEnd.isValid());
         QProcess host;
         QVERIFY2(startHost(host, farEnd, u"wait"_s), host.readAllStandardError().constData());
-        const DWORD guardId = childOf(DWORD(host.processId()));
+        const DWORD guardId = runningGuard();
         QVERIFY(guardId != 0);
         const HANDLE guard = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, guardId);
         QVERIFY(guard);
+        // Once it watches: a guard that is still starting is waited for (slowGuardIsNoStuckGuard).
+        QTest::qWait(1000);
         if (killed) {
             QVERIFY(::TerminateProcess(guard, 9));
             QCOMPARE(::WaitForSingleObject(guard, 5000), WAIT_OBJECT_0);

@@ -1,7 +1,8 @@
 // Windows ending the session (log off, shut down) reaches Korvane as it reaches every program: as
-// WM_QUERYENDSESSION and then WM_ENDSESSION to its windows. Each is a request to end, which closes
-// Korvane's window and so hangs up a call first (tst_termination holds the window to that); the
-// first comes while Windows waits for the answer, before the session may end.
+// WM_QUERYENDSESSION, which asks whether the session may end, and then WM_ENDSESSION, which says
+// whether it does. Only an end that comes is a request to end, which closes Korvane's window and so
+// hangs up a call first (tst_termination holds the window to that); an end that another program
+// refused leaves the call up.
 #include "termination_watch.h"
 
 #include <QGuiApplication>
@@ -24,9 +25,9 @@ struct Window
     }
 
     // Sent, not posted: the request must have been made by the time Windows has its answer.
-    void send(UINT message, WPARAM wParam, LPARAM lParam)
+    LRESULT send(UINT message, WPARAM wParam, LPARAM lParam)
     {
-        ::SendMessageW(HWND(window.winId()), message, wParam, lParam);
+        return ::SendMessageW(HWND(window.winId()), message, wParam, lParam);
     }
 
     TerminationWatch watch {*qGuiApp};
@@ -41,36 +42,38 @@ class TestSessionEndWindows : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Asked whether the session may end, Korvane is asked to end. Another program may refuse the
-    // end; Windows then says that the session goes on, and asks afresh next time.
-    void sessionEndAskedIsARequestToEnd_data()
+    // Asked whether the session may end, Korvane says yes and goes on; another program refuses,
+    // and Windows says that the session goes on. Nothing has ended, and the call stays up.
+    void cancelledSessionEndChangesNothing_data()
     {
         QTest::addColumn<LPARAM>("why");
         QTest::newRow("log off") << LPARAM(ENDSESSION_LOGOFF);
         QTest::newRow("shut down") << LPARAM(0);
     }
 
-    void sessionEndAskedIsARequestToEnd()
+    void cancelledSessionEndChangesNothing()
     {
         QFETCH(LPARAM, why);
         Window korvane;
         QVERIFY(QTest::qWaitForWindowExposed(&korvane.window));
 
-        korvane.send(WM_QUERYENDSESSION, 0, why);
-        QCOMPARE(korvane.requested.size(), 1);
+        QCOMPARE(korvane.send(WM_QUERYENDSESSION, 0, why), LRESULT(TRUE));
         korvane.send(WM_ENDSESSION, FALSE, why);
-        QCOMPARE(korvane.requested.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(korvane.requested.size(), 0);
     }
 
-    // Told that the session ends, without having been asked (a forced end), Korvane is asked to
-    // end too. Last: it quits the application.
+    // Told that the session ends, Korvane is asked to end before the answer goes back: once it has
+    // answered, Windows may end the process at any moment. Last, as it quits the application.
     void sessionEndingIsARequestToEnd()
     {
         Window korvane;
         QVERIFY(QTest::qWaitForWindowExposed(&korvane.window));
 
-        korvane.send(WM_ENDSESSION, TRUE, ENDSESSION_CRITICAL);
-        QVERIFY(!korvane.requested.isEmpty());
+        QCOMPARE(korvane.send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), LRESULT(TRUE));
+        QCOMPARE(korvane.requested.size(), 0);
+        korvane.send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        QCOMPARE(korvane.requested.size(), 1);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "x_server.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -65,6 +66,86 @@ bool endAtOnce()
     return taskkill.waitForFinished(15000) && taskkill.exitCode() == 0;
 }
 
+// Ends the Windows session as logging off does: Wine's wineboot asks each program's windows
+// whether the session may end (WM_QUERYENDSESSION), tells them that it ends (WM_ENDSESSION) and
+// then ends the program.
+bool endSession()
+{
+    QProcess wineboot;
+    wineboot.start(u"wineboot"_s, {u"--end-session"_s});
+    return wineboot.waitForFinished(15000) && wineboot.exitCode() == 0;
+}
+
+// Ends korvane.exe with every process that descends from it, as Task Manager's "End process
+// tree" and taskkill /F /T do, through KORVANE_WINE_TREE_KILL (tests/windows/tree_kill.cpp).
+bool endTreeAtOnce()
+{
+    QProcess treeKill;
+    treeKill.start(u"wine"_s, {qEnvironmentVariable("KORVANE_WINE_TREE_KILL"), u"korvane.exe"_s});
+    return treeKill.waitForFinished(15000) && treeKill.exitCode() == 0;
+}
+
+// A copy of the program's folder without korvane-guard.exe, as a virus scanner that quarantined it
+// leaves the folder, for as long as it lives; KORVANE_WINE_PROGRAM names its korvane.exe meanwhile.
+class FolderWithoutGuard
+{
+public:
+    FolderWithoutGuard()
+        : m_program(qEnvironmentVariable("KORVANE_WINE_PROGRAM"))
+        , m_copy(QDir(qEnvironmentVariable("WINEPREFIX")).filePath(u"drive_c/KorvaneNoGuard"_s))
+    {
+        const QDir from = QFileInfo(m_program).dir();
+        QDirIterator files(from.path(), QDir::Files, QDirIterator::Subdirectories);
+        m_made = true;
+        while (files.hasNext()) {
+            const QString file = files.next();
+            if (QFileInfo(file).fileName() == u"korvane-guard.exe"_s)
+                continue;
+            const QString target = m_copy + u'/' + from.relativeFilePath(file);
+            m_made = m_made && QDir().mkpath(QFileInfo(target).path()) && QFile::copy(file, target);
+        }
+        qputenv("KORVANE_WINE_PROGRAM", QFile::encodeName(m_copy + u"/korvane.exe"_s));
+    }
+    ~FolderWithoutGuard()
+    {
+        qputenv("KORVANE_WINE_PROGRAM", QFile::encodeName(m_program));
+        QDir(m_copy).removeRecursively();
+    }
+    FolderWithoutGuard(const FolderWithoutGuard &) = delete;
+    FolderWithoutGuard &operator=(const FolderWithoutGuard &) = delete;
+
+    bool isValid() const { return m_made; }
+
+private:
+    QString m_program;
+    QString m_copy;
+    bool m_made = false;
+};
+
+// The text of the one message box over Korvane's window, as its copy (Ctrl+C, to the box under
+// the pointer) brings it to the clipboard; empty when no box came within 10 s.
+QString messageBoxText(Korvane &korvane, const QString &display)
+{
+    QString box;
+    for (int tries = 0; tries < 100 && box.isEmpty(); ++tries) {
+        const QStringList windows
+            = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Korvane$"_s},
+                  display)
+                  .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &window : windows) {
+            if (window.toULong() != korvane.window())
+                box = window;
+        }
+        if (box.isEmpty())
+            QTest::qWait(100);
+    }
+    if (box.isEmpty())
+        return {};
+    run(u"xdotool"_s, {u"mousemove"_s, u"--window"_s, box, u"20"_s, u"20"_s}, display);
+    run(u"xdotool"_s, {u"key"_s, u"ctrl+c"_s}, display);
+    return korvane.clipboard();
+}
+
 } // namespace
 
 class WineEndToEnd : public QObject
@@ -111,12 +192,14 @@ private Q_SLOTS:
         QCOMPARE(device.received(), sent);
     }
 
-    // However a call ends, the line is hung up: by 停止, by closing the window, and when Windows
-    // ends the program at once, by the guard it left.
+    // However a call ends, the line is hung up: by 停止, by closing the window, by the session's
+    // end, and when Windows ends the program at once, alone or with its process tree, by the
+    // guard it left.
     void endingHangsUp_data()
     {
         QTest::addColumn<QString>("ending");
-        for (const char *ending : {"停止", "window closed", "terminated"})
+        for (const char *ending :
+             {"停止", "window closed", "session ended", "terminated", "process tree ended"})
             QTest::addRow("%s", ending) << QString::fromUtf8(ending);
     }
     void endingHangsUp()
@@ -138,17 +221,53 @@ private Q_SLOTS:
         } else if (ending == u"window closed"_s) {
             korvane.closeWindow();
             QVERIFY(korvane.exitedCleanly(10000));
+        } else if (ending == u"session ended"_s) {
+            // Korvane has hung up by the time it answers; the session's end then ends it.
+            QVERIFY(endSession());
+            QVERIFY(korvane.ended(10000));
         } else {
             // The guard's hang-up begins a line of its own, whatever the program was sending, and
             // so tells it from the program's own. What status the program ends with is the
             // killer's to choose.
-            QVERIFY(endAtOnce());
+            QVERIFY(ending == u"terminated"_s ? endAtOnce() : endTreeAtOnce());
             QVERIFY(korvane.ended(10000));
             QVERIFY(device.waitForReceived(sent + "\r\n/H00\r\n", 5000));
             QCOMPARE(device.received(), sent + "\r\n/H00\r\n");
             return;
         }
         QCOMPARE(device.received(), sent + "/H00\r\n");
+    }
+
+    // With no korvane-guard.exe beside it, a call goes on as ever, and the user is told in a
+    // message box that a kill would leave the line up, and what to do.
+    void missingGuardIsTold()
+    {
+        PtyDevice device;
+        const WinePort port(device.slavePath());
+        QVERIFY(port.isValid());
+        const FolderWithoutGuard folder;
+        QVERIFY(folder.isValid());
+        Korvane korvane(m_display);
+        QVERIFY(korvane.hasWindow());
+
+        korvane.click(kDial);
+        QVERIFY(device.waitForReceived("/S\r\n", 5000));
+        // Wine's clipboard takes a while to first reach the X server.
+        QString told;
+        QTRY_VERIFY_WITH_TIMEOUT(!(told = messageBoxText(korvane, m_display)).isEmpty(), 20000);
+        for (const QString &part : {u"korvane-guard.exe"_s, u"つながったまま"_s,
+                                    u"「停止」で終えて"_s, u"ウイルス対策ソフト"_s})
+            QVERIFY2(told.contains(part), qPrintable(told));
+        // The box holds the window until it is dismissed, as every report does.
+        run(u"xdotool"_s, {u"key"_s, u"Return"_s}, m_display);
+        // Polling went on meanwhile; the next answer dials.
+        QVERIFY(device.waitForReceived("/S\r\n/S\r\n", 5000));
+        QVERIFY(device.write(kIdleStatus));
+        QVERIFY(device.waitForReceived("/S\r\n" + kDialled, 2000));
+        korvane.click(kStop);
+        QVERIFY(device.waitForReceived("/S\r\n" + kDialled + "/H00\r\n", 2000));
+        korvane.closeWindow();
+        QVERIFY(korvane.exitedCleanly(10000));
     }
 
     // The device speaks Shift_JIS; the receive pane shows its Japanese as Japanese.
