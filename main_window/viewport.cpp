@@ -12,7 +12,9 @@ void Viewport::setGeometry(int height, int rowHeight, int margin)
 
 int Viewport::screenRows() const
 {
-    return std::max(1, (m_height - m_margin - 1) / m_rowHeight);
+    // As a plain text view counts the lines its end shows: the last row with the margin below it,
+    // within the view's height less a margin and a pixel, so a margin's room at the top too.
+    return std::max(1, (m_height - 2 * m_margin - 1) / m_rowHeight);
 }
 
 Row Viewport::endTop() const

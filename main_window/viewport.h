@@ -40,7 +40,7 @@ public:
 
 // Which rows a view of a given height shows, and where: its top is a row, or the end, which it
 // then follows as the log grows. As a plain text view does it, the first row of the log sits a
-// margin below the view's top, and at the end the last row leaves a margin and a pixel below it.
+// margin below the view's top, and at the end the last row leaves two margins and a pixel below it.
 // Knows nothing of widgets: heights and y are pixels, from the view's top.
 class Viewport
 {
@@ -131,10 +131,11 @@ public:
     };
     Step stepFrom(const Picture &picture) const;
 
-    // The top of the view at the end: the first of the last rows that fit above the margin.
+    // The top of the view at the end: the first of the last rows the end shows.
     Row endTop() const;
 
-    // The rows the end shows: those that fit above the bottom margin. A page of the wheel.
+    // The rows the end shows: those that fit with two margins and a pixel to spare. A page of the
+    // wheel.
     int screenRows() const;
 
 private:

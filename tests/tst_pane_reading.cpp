@@ -51,15 +51,17 @@ struct State
     qsizetype position;
     qsizetype top;
     qreal pointSize;
+    bool scrollBar;
     bool operator==(const State &) const = default;
 };
 
 char *toString(const State &state)
 {
-    return qstrdup(qPrintable(u"anchor %1 caret %2 top %3 at %4 pt"_s.arg(state.anchor)
+    return qstrdup(qPrintable(u"anchor %1 caret %2 top %3 at %4 pt, %5"_s.arg(state.anchor)
                                   .arg(state.position)
                                   .arg(state.top)
-                                  .arg(state.pointSize)));
+                                  .arg(state.pointSize)
+                                  .arg(state.scrollBar ? u"a scroll bar"_s : u"no scroll bar"_s)));
 }
 
 // One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), turns of the wheel, with
@@ -120,125 +122,165 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<qsizetype>("caret");
         QTest::addColumn<QStringList>("actions");
+        // In the size and font of the window's receive pane, rather than 300 by 160 in the
+        // default font.
+        QTest::addColumn<bool>("receivePane");
 
         const QString longLine = shortLines(2) + u'\n' + markedLine(5000) + u'\n' + shortLines(2);
         const QString wordLine = shortLines(1) + u'\n' + words(400) + u'\n' + shortLines(2);
         const QString lines = shortLines(60);
         const QStringList down = (u"Down "_s).repeated(30).split(u' ', Qt::SkipEmptyParts);
 
-        QTest::newRow("rows down a long line") << longLine << qsizetype(0) << down;
+        QTest::newRow("rows down a long line") << longLine << qsizetype(0) << down << false;
         QTest::newRow("rows selected down a long line")
             << longLine << qsizetype(3)
-            << (u"S+Down "_s).repeated(30).split(u' ', Qt::SkipEmptyParts);
-        QTest::newRow("rows down words") << wordLine << qsizetype(5) << down;
+            << (u"S+Down "_s).repeated(30).split(u' ', Qt::SkipEmptyParts) << false;
+        QTest::newRow("rows down words") << wordLine << qsizetype(5) << down << false;
         QTest::newRow("pages down and up a long line")
             << longLine << qsizetype(0)
             << QStringList {u"S+PgDn"_s, u"S+PgDn"_s, u"PgDn"_s, u"PgDn"_s, u"S+PgUp"_s,
-                            u"PgUp"_s,   u"PgDn"_s,   u"PgDn"_s, u"PgDn"_s, u"PgDn"_s};
+                            u"PgUp"_s,   u"PgDn"_s,   u"PgDn"_s, u"PgDn"_s, u"PgDn"_s}
+            << false;
         QTest::newRow("pages of lines")
             << lines << qsizetype(2)
             << QStringList {u"PgDn"_s, u"PgDn"_s, u"S+PgDn"_s, u"PgUp"_s, u"S+PgUp"_s, u"PgDn"_s,
-                            u"PgDn"_s, u"PgDn"_s, u"PgDn"_s,   u"PgDn"_s, u"PgUp"_s};
+                            u"PgDn"_s, u"PgDn"_s, u"PgDn"_s,   u"PgDn"_s, u"PgUp"_s}
+            << false;
         QTest::newRow("row ends in a long line")
             << longLine << qsizetype(0)
             << QStringList {u"Down"_s,  u"Down"_s, u"Down"_s,  u"End"_s,  u"S+Home"_s, u"Down"_s,
-                            u"S+End"_s, u"End"_s,  u"Right"_s, u"Home"_s, u"Left"_s};
+                            u"S+End"_s, u"End"_s,  u"Right"_s, u"Home"_s, u"Left"_s}
+            << false;
         QTest::newRow("row ends in words")
             << wordLine << qsizetype(0)
             << QStringList {u"Down"_s, u"Down"_s,  u"End"_s,  u"S+Home"_s, u"Down"_s, u"S+End"_s,
-                            u"End"_s,  u"Right"_s, u"Left"_s, u"Home"_s,   u"Up"_s,   u"End"_s};
+                            u"End"_s,  u"Right"_s, u"Left"_s, u"Home"_s,   u"Up"_s,   u"End"_s}
+            << false;
         QTest::newRow("a selection left and right")
             << wordLine << qsizetype(40)
             << QStringList {u"S+Right"_s, u"S+Right"_s, u"Left"_s,  u"S+Left"_s, u"S+Left"_s,
-                            u"Right"_s,   u"S+Down"_s,  u"Right"_s, u"S+Up"_s,   u"Left"_s};
+                            u"Right"_s,   u"S+Down"_s,  u"Right"_s, u"S+Up"_s,   u"Left"_s}
+            << false;
         const QString marked = shortLines(2) + u"\n(10:15:02) a.b,c  d\t(e)  -- f...g h?!\n"_s
             + words(60) + u"\n\n"_s + shortLines(2);
         const auto repeated = [](const QString &key, int times) {
             return (key + u' ').repeated(times).split(u' ', Qt::SkipEmptyParts);
         };
-        QTest::newRow("words right") << marked << qsizetype(0) << repeated(u"C+Right"_s, 100);
+        QTest::newRow("words right")
+            << marked << qsizetype(0) << repeated(u"C+Right"_s, 100) << false;
         QTest::newRow("words left")
-            << marked << qsizetype(marked.size()) << repeated(u"C+Left"_s, 100);
+            << marked << qsizetype(marked.size()) << repeated(u"C+Left"_s, 100) << false;
         QTest::newRow("words selected right and left")
             << marked << qsizetype(30)
             << (repeated(u"S+C+Right"_s, 12) + repeated(u"S+C+Left"_s, 16)
                 + QStringList {u"C+Right"_s, u"S+C+Left"_s, u"Right"_s, u"S+Down"_s, u"C+Left"_s,
-                               u"S+Right"_s, u"C+Right"_s});
+                               u"S+Right"_s, u"C+Right"_s})
+            << false;
         QTest::newRow("words at the log's ends")
             << marked << qsizetype(0)
             << QStringList {u"C+Left"_s,  u"C+End"_s,  u"C+Right"_s,   u"S+C+Left"_s,
-                            u"C+Right"_s, u"C+Home"_s, u"S+C+Right"_s, u"C+Left"_s};
+                            u"C+Right"_s, u"C+Home"_s, u"S+C+Right"_s, u"C+Left"_s}
+            << false;
         QTest::newRow("the log's ends")
             << longLine << qsizetype(100)
             << QStringList {u"C+End"_s, u"S+C+Home"_s, u"C+Home"_s, u"Up"_s,
-                            u"C+End"_s, u"Down"_s,     u"S+Up"_s};
+                            u"C+End"_s, u"Down"_s,     u"S+Up"_s}
+            << false;
         QTest::newRow("keys with Alt or Meta, which move nothing")
             << longLine << qsizetype(100)
             << QStringList {u"A+Left"_s,    u"A+Right"_s,  u"M+Left"_s,   u"A+Down"_s,
                             u"M+Up"_s,      u"A+Home"_s,   u"M+End"_s,    u"A+C+End"_s,
                             u"S+A+Right"_s, u"A+PgDn"_s,   u"M+PgUp"_s,   u"A+Space"_s,
-                            u"Down"_s,      u"S+M+Down"_s, u"C+A+Left"_s, u"Right"_s};
+                            u"Down"_s,      u"S+M+Down"_s, u"C+A+Left"_s, u"Right"_s}
+            << false;
         QTest::newRow("keys with Alt or Meta")
             << longLine << qsizetype(100)
             << QStringList {u"A+Left"_s,    u"A+Right"_s,   u"M+Left"_s,   u"A+Down"_s,
                             u"M+Down"_s,    u"A+Up"_s,      u"A+Home"_s,   u"M+End"_s,
                             u"A+C+End"_s,   u"S+A+Right"_s, u"A+PgDn"_s,   u"M+PgUp"_s,
                             u"A+Space"_s,   u"Down"_s,      u"S+M+Down"_s, u"C+A+Left"_s,
-                            u"S+A+Space"_s, u"C+A+Down"_s,  u"M+Up"_s,     u"Right"_s};
+                            u"S+A+Space"_s, u"C+A+Down"_s,  u"M+Up"_s,     u"Right"_s}
+            << false;
         QTest::newRow("the wheel")
             << longLine << qsizetype(0)
             << QStringList {u"wheel+1"_s,  u"wheel+1"_s, u"wheel+3"_s, u"wheel-1"_s,
-                            u"wheel+40"_s, u"wheel-2"_s, u"wheel-60"_s};
+                            u"wheel+40"_s, u"wheel-2"_s, u"wheel-60"_s}
+            << false;
         QTest::newRow("rows scrolled with Ctrl, the caret left")
             << longLine << qsizetype(0)
             << QStringList {u"C+Down"_s, u"C+Down"_s, u"C+Down"_s,   u"C+Up"_s,   u"Down"_s,
                             u"C+Up"_s,   u"C+Up"_s,   u"S+C+Down"_s, u"S+C+Up"_s, u"PgDn"_s,
                             u"C+Down"_s, u"C+Down"_s, u"PgDn"_s,     u"C+Up"_s,   u"Up"_s}
                 + (u"C+Down "_s).repeated(60).split(u' ', Qt::SkipEmptyParts)
-                + QStringList {u"Down"_s, u"C+Up"_s};
+                + QStringList {u"Down"_s, u"C+Up"_s}
+            << false;
         QTest::newRow("rows of lines scrolled with Ctrl")
             << lines << qsizetype(30)
             << (u"C+Down "_s).repeated(50).split(u' ', Qt::SkipEmptyParts)
                 + (u"C+Up "_s).repeated(70).split(u' ', Qt::SkipEmptyParts)
-                + QStringList {u"S+Down"_s, u"C+Down"_s};
+                + QStringList {u"S+Down"_s, u"C+Down"_s}
+            << false;
         QTest::newRow("pages with Space")
             << longLine << qsizetype(0)
             << QStringList {u"Space"_s, u"Space"_s, u"S+Space"_s, u"Down"_s,    u"Space"_s,
                             u"PgDn"_s,  u"Space"_s, u"S+Space"_s, u"S+Space"_s, u"PgUp"_s}
                 + (u"Space "_s).repeated(30).split(u' ', Qt::SkipEmptyParts)
-                + (u"S+Space "_s).repeated(40).split(u' ', Qt::SkipEmptyParts);
+                + (u"S+Space "_s).repeated(40).split(u' ', Qt::SkipEmptyParts)
+            << false;
         QTest::newRow("pages of lines with Space")
             << lines << qsizetype(3)
             << QStringList {u"Space"_s,   u"Space"_s,   u"S+Space"_s, u"Space"_s,
                             u"Space"_s,   u"Space"_s,   u"Space"_s,   u"Space"_s,
                             u"Space"_s,   u"S+Space"_s, u"S+Space"_s, u"S+Space"_s,
-                            u"S+Space"_s, u"S+Space"_s, u"S+Space"_s, u"S+Space"_s};
+                            u"S+Space"_s, u"S+Space"_s, u"S+Space"_s, u"S+Space"_s}
+            << false;
         QTest::newRow("the wheel with Shift pages")
             << longLine << qsizetype(0)
             << QStringList {u"S+wheel+1"_s, u"S+wheel+2"_s,  u"S+wheel-1"_s, u"wheel+1"_s,
-                            u"S+wheel+1"_s, u"S+wheel+40"_s, u"S+wheel-3"_s, u"S+wheel-60"_s};
+                            u"S+wheel+1"_s, u"S+wheel+40"_s, u"S+wheel-3"_s, u"S+wheel-60"_s}
+            << false;
         QTest::newRow("the wheel with Shift over lines")
             << lines << qsizetype(0)
             << QStringList {u"S+wheel+1"_s, u"S+wheel+1"_s, u"S+wheel+2"_s, u"S+wheel-1"_s,
-                            u"S+wheel+9"_s, u"S+wheel-2"_s, u"S+wheel-9"_s};
+                            u"S+wheel+9"_s, u"S+wheel-2"_s, u"S+wheel-9"_s}
+            << false;
         QTest::newRow("the wheel with Ctrl zooms")
             << longLine << qsizetype(0)
             << QStringList {u"C+wheel-1"_s, u"Down"_s,      u"Down"_s,      u"C+wheel-2"_s,
                             u"PgDn"_s,      u"End"_s,       u"C+wheel+4"_s, u"Down"_s,
-                            u"PgDn"_s,      u"C+wheel-1"_s, u"wheel+2"_s,   u"S+wheel+1"_s};
+                            u"PgDn"_s,      u"C+wheel-1"_s, u"wheel+2"_s,   u"S+wheel+1"_s}
+            << false;
         QTest::newRow("the wheel with Ctrl zooms lines")
             << lines << qsizetype(0)
             << QStringList {u"C+wheel-2"_s, u"PgDn"_s,       u"C+wheel+3"_s, u"PgDn"_s,
-                            u"Down"_s,      u"C+wheel-10"_s, u"PgDn"_s};
+                            u"Down"_s,      u"C+wheel-10"_s, u"PgDn"_s}
+            << false;
         QTest::newRow("the scroll bar's arrows and trough")
             << longLine << qsizetype(0)
             << QStringList {u"arrow+1"_s,   u"arrow+5"_s,  u"trough+1"_s,  u"arrow-2"_s,
                             u"trough+3"_s,  u"trough-1"_s, u"arrow+150"_s, u"arrow-3"_s,
-                            u"trough-20"_s, u"trough+40"_s};
+                            u"trough-20"_s, u"trough+40"_s}
+            << false;
         QTest::newRow("the scroll bar over lines")
             << lines << qsizetype(0)
             << QStringList {u"arrow+1"_s,  u"trough+1"_s, u"trough+1"_s, u"arrow-1"_s,
-                            u"trough+9"_s, u"trough-2"_s, u"arrow-100"_s};
+                            u"trough+9"_s, u"trough-2"_s, u"arrow-100"_s}
+            << false;
+        // The receive pane's view, 13 pixels a row, holds twelve rows and a margin a row short of
+        // the end's two margins: its end shows eleven.
+        const QString numbered = manyLines(80).replace(u"\r\n"_s, u"\n"_s);
+        QTest::newRow("the wheel with Shift in the receive pane")
+            << numbered << qsizetype(0) << QStringList {u"S+wheel+1"_s, u"S+wheel+1"_s} << true;
+        QTest::newRow("pages to the end in the receive pane")
+            << numbered << qsizetype(0)
+            << ((u"PgDn "_s).repeated(20).split(u' ', Qt::SkipEmptyParts)
+                + QStringList {u"S+PgUp"_s, u"S+PgUp"_s})
+            << true;
+        // Eleven lines and the empty one after the last break are twelve rows, which fill the
+        // view but for the end's margins.
+        QTest::newRow("a screenful and the empty line in the receive pane")
+            << manyLines(11).replace(u"\r\n"_s, u"\n"_s) << qsizetype(0)
+            << QStringList {u"wheel+1"_s, u"C+End"_s, u"wheel-1"_s} << true;
     }
 
     // The same actions on the pane and on a read-only plain text view of the same size and font,
@@ -248,8 +290,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(qsizetype, caret);
         QFETCH(QStringList, actions);
+        QFETCH(bool, receivePane);
 
-        PaneAndReference views(text, QSize(300, 160));
+        PaneAndReference views(text,
+                               receivePane ? receivePaneLook() : PaneLook {QSize(300, 160), {}});
         QVERIFY(views.show());
         TrafficPane &pane = views.pane;
         QPlainTextEdit &referenceEdit = views.reference;
@@ -271,11 +315,12 @@ private Q_SLOTS:
                      qPrintable(actions[i]));
             const QTextCursor ref = referenceEdit.textCursor();
             const State expected {ref.anchor(), ref.position(), topOf(referenceEdit),
-                                  referenceEdit.font().pointSizeF()};
+                                  referenceEdit.font().pointSizeF(),
+                                  referenceEdit.verticalScrollBar()->isVisible()};
             const State got {pane.selectionStart() == pane.caretPosition() ? pane.selectionEnd()
                                                                            : pane.selectionStart(),
                              pane.caretPosition(), pane.positionAt(QPoint(0, 1)),
-                             pane.font().pointSizeF()};
+                             pane.font().pointSizeF(), pane.verticalScrollBar()->isVisible()};
             if (got != expected)
                 qWarning() << "after" << actions.first(i + 1);
             QCOMPARE(got, expected);
