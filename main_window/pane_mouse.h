@@ -13,10 +13,10 @@
 
 // What the left button does in the pane's view, as in a plain text view: a press puts the caret
 // there, or with Shift the selection's end; a drag selects, and held past the view's top or
-// bottom scrolls on, the faster the further out; a double click selects a word, and a press soon
-// after it and near it the line; a press on the selection may drag it out as text, and let go
-// where it went down clears it. Following the end pauses from the press (ViewFollower). Points
-// are the view's; the pane says which position a point shows, and hears of what changed.
+// bottom scrolls on, a row at a time, the sooner the further out; a double click selects a word,
+// and a press soon after it and near it the line; a press on the selection may drag it out as text,
+// and let go where it went down clears it. Following the end pauses from the press (ViewFollower).
+// Points are the view's; the pane says which position a point shows, and hears of what changed.
 class PaneMouse : public QObject
 {
     Q_OBJECT
@@ -49,7 +49,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Drag-selecting to a point of the view, and on past its edges while the button is held.
+    // Drag-selecting to a point, in the view or past its edges.
     void dragTo(QPoint point);
 
     const ShownText &m_text;

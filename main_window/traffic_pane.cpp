@@ -287,6 +287,11 @@ void TrafficPane::publishSelection()
 qsizetype TrafficPane::positionAt(QPoint point) const
 {
     const Viewport::Origin at = m_view.rowAtY(point.y());
+    // Above the log's first row a plain text view finds its start, below the last row its end.
+    if (point.y() < at.y)
+        return at.row.start;
+    if (point.y() >= at.y + m_rows.rowHeight())
+        return m_rows.endOf(at.row);
     return m_rows.positionAt(at.row, point.x() - RowLayouts::kMargin);
 }
 

@@ -73,7 +73,8 @@ public:
     void copy() const;
     bool isReadOnly() const { return true; }
 
-    // In the view's coordinates: the position shown nearest to a point, where a position is shown
+    // In the view's coordinates: the position shown nearest to a point (past the view's edges, in
+    // the rows there), where a position is shown
     // (null if not on screen), and scrolling just far enough to show one.
     qsizetype positionAt(QPoint point) const;
     QRect characterRect(qsizetype position) const;

@@ -155,11 +155,21 @@ void Viewport::RowIterator::next()
 
 Viewport::Origin Viewport::rowAtY(int y) const
 {
-    RowIterator it = rows();
-    Origin found {it.row(), it.y()};
-    for (; it && it.y() <= y; it.next())
-        found = {it.row(), it.y()};
-    return found;
+    Origin at = origin();
+    // Past the view's edges the rows go on, a row's height each, as far as the log has rows.
+    while (y < at.y) {
+        const std::optional<Row> before = m_rows.rowBefore(at.row);
+        if (!before)
+            break;
+        at = {*before, at.y - m_rowHeight};
+    }
+    while (y >= at.y + m_rowHeight) {
+        const std::optional<Row> after = m_rows.rowAfter(at.row);
+        if (!after)
+            break;
+        at = {*after, at.y + m_rowHeight};
+    }
+    return at;
 }
 
 std::optional<int> Viewport::yOf(qsizetype position) const

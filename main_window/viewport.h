@@ -108,8 +108,8 @@ public:
     };
     RowIterator rows() const { return RowIterator(*this, origin()); }
 
-    // The row at a height of the view, above the top the top row and below the rows the last one
-    // on screen, with the y of its top.
+    // The row at a height of the view, on screen or past its top or bottom, with the y of its top;
+    // above the log's first row that row, below its last row that one.
     Origin rowAtY(int y) const;
     // The y of the top of the row that shows `position`, none if it is not on screen.
     std::optional<int> yOf(qsizetype position) const;

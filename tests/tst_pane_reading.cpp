@@ -358,6 +358,58 @@ private Q_SLOTS:
         }
     }
 
+    void dragPastAnEdgeLikeAPlainTextView_data()
+    {
+        QTest::addColumn<int>("pastTheEdge");
+        QTest::addColumn<int>("heldMs");
+        QTest::newRow("20 pixels below the bottom for 1.5 s") << 20 << 1500;
+        QTest::newRow("8 pixels above the top for 2 s") << -8 << 2000;
+    }
+
+    // A drag held still past an edge of the receive pane scrolls on, and selects, as fast as in a
+    // plain text view: both held there at once, with the real timers, select as many lines.
+    void dragPastAnEdgeLikeAPlainTextView()
+    {
+        QFETCH(int, pastTheEdge);
+        QFETCH(int, heldMs);
+
+        PaneAndReference views(manyLines(400).replace(u"\r\n"_s, u"\n"_s), receivePaneLook());
+        // Side by side, so that the pointer past the plain text view's edge is over neither.
+        views.pane.move(0, 100);
+        views.reference.move(views.pane.width() + 50, 100);
+        QVERIFY(views.show());
+        const bool below = pastTheEdge > 0;
+        const QAbstractSlider::SliderAction start
+            = below ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum;
+        views.pane.verticalScrollBar()->triggerAction(start);
+        views.reference.verticalScrollBar()->triggerAction(start);
+        QVERIFY(upToDate(views.pane));
+        const auto outside = [&](const QWidget *view) {
+            return QPoint(20, below ? view->height() - 1 + pastTheEdge : pastTheEdge);
+        };
+        for (QWidget *view : {views.pane.viewport(), views.reference.viewport()}) {
+            QTest::mousePress(view, Qt::LeftButton, {}, QPoint(20, below ? 8 : view->height() - 8));
+            QMouseEvent move(QEvent::MouseMove, outside(view), view->mapToGlobal(outside(view)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+        }
+        // The plain text view asks where the pointer is as it scrolls on; the pane was told.
+        QCursor::setPos(
+            views.reference.viewport()->mapToGlobal(outside(views.reference.viewport())));
+        QTest::qWait(heldMs);
+        for (QWidget *view : {views.pane.viewport(), views.reference.viewport()})
+            QTest::mouseRelease(view, Qt::LeftButton, {}, outside(view));
+        const qsizetype pane = views.pane.selectedText().count(u'\n');
+        const qsizetype reference
+            = views.reference.textCursor().selectedText().count(QChar::ParagraphSeparator);
+        const int screen = views.pane.viewport()->height() / views.pane.rows().rowHeight();
+        QVERIFY2(reference > 2 * screen,
+                 qPrintable(u"the plain text view selected %1 lines"_s.arg(reference)));
+        QVERIFY2(
+            std::abs(pane - reference) <= std::max<qsizetype>(2, reference / 20),
+            qPrintable(u"%1 lines selected, %2 in the plain text view"_s.arg(pane).arg(reference)));
+    }
+
     void tripleClickLikeAPlainTextView_data()
     {
         QTest::addColumn<QPoint>("at");
