@@ -186,6 +186,12 @@ private Q_SLOTS:
             << QStringList {u"C+End"_s, u"S+C+Home"_s, u"C+Home"_s, u"Up"_s,
                             u"C+End"_s, u"Down"_s,     u"S+Up"_s}
             << false;
+        QTest::newRow("up and down at the log's ends, with a selection")
+            << lines << qsizetype(0)
+            << QStringList {u"S+Right"_s, u"Up"_s,       u"C+A"_s,    u"Down"_s,   u"S+Up"_s,
+                            u"C+End"_s,   u"S+C+Home"_s, u"Up"_s,     u"S+Down"_s, u"C+A"_s,
+                            u"Up"_s,      u"C+A"_s,      u"C+Home"_s, u"Down"_s}
+            << false;
         QTest::newRow("keys with Alt or Meta, which move nothing")
             << longLine << qsizetype(100)
             << QStringList {u"A+Left"_s,    u"A+Right"_s,  u"M+Left"_s,   u"A+Down"_s,
