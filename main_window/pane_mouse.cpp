@@ -30,6 +30,7 @@ void PaneMouse::press(QPoint point, bool extend)
 {
     // Following pauses from the press: what the reader points at stays where it is.
     m_pressed = true;
+    m_plainPress = true;
     m_follower.press();
     if (m_sinceDoubleClick.isValid()
         && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
@@ -38,7 +39,7 @@ void PaneMouse::press(QPoint point, bool extend)
         m_sinceDoubleClick.invalidate();
         const auto [from, to] = m_text.lineAround(m_positionAt(point));
         m_cursor.select(from, to);
-        Q_EMIT caretMoved(true);
+        Q_EMIT caretMoved(true, PaneAnnouncer::Move::Press);
         Q_EMIT selectedAtOnce();
         return;
     }
@@ -52,7 +53,7 @@ void PaneMouse::press(QPoint point, bool extend)
         return;
     }
     m_cursor.moveTo(at, extend);
-    Q_EMIT caretMoved(true);
+    Q_EMIT caretMoved(true, PaneAnnouncer::Move::Press);
 }
 
 void PaneMouse::dragTo(QPoint point)
@@ -60,7 +61,7 @@ void PaneMouse::dragTo(QPoint point)
     // The selection runs to the point, on screen or not; past an edge the view does not scroll to
     // it, the scrolling on does.
     m_cursor.moveTo(m_positionAt(point), true);
-    Q_EMIT caretMoved(false);
+    Q_EMIT caretMoved(false, PaneAnnouncer::Move::Drag);
 }
 
 void PaneMouse::move(QPoint point, Qt::MouseButtons buttons)
@@ -110,7 +111,7 @@ void PaneMouse::timerEvent(QTimerEvent *event)
     m_dragScroll.start(4900 / (distance * distance), this);
     if (past > 0) {
         m_view.scrollBy(m_dragPoint.y() < height / 2 ? -1 : 1);
-        Q_EMIT caretMoved(false);
+        Q_EMIT scrolled();
     }
 }
 
@@ -118,31 +119,31 @@ void PaneMouse::release(QPoint point)
 {
     m_pressed = false;
     // Let go while scrolling on, the view shows the caret where the selection ended.
-    if (m_dragScroll.isActive()) {
-        m_dragScroll.stop();
-        Q_EMIT caretMoved(true);
-    }
+    const bool scrolling = m_dragScroll.isActive();
+    m_dragScroll.stop();
     if (m_pressedOnSelection) {
         // A press on the selection let go where it was clears the selection there.
         m_pressedOnSelection = false;
         m_cursor.moveTo(m_positionAt(point), false);
-        Q_EMIT caretMoved(false);
+        Q_EMIT caretMoved(scrolling, PaneAnnouncer::Move::Set);
+    } else if (m_plainPress) {
+        Q_EMIT caretMoved(scrolling, PaneAnnouncer::Move::Release);
     }
+    m_plainPress = false;
     // A click that selected nothing lets the view go on following.
     if (m_follower.release(m_cursor.hasSelection()))
         Q_EMIT followingResumed();
-    if (m_cursor.hasSelection())
-        Q_EMIT caretMoved(false);
 }
 
 void PaneMouse::doubleClick(QPoint point)
 {
     m_pressed = true;
+    m_plainPress = false;
     m_follower.holdForTheReader();
     m_doubleClickPoint = point;
     m_sinceDoubleClick.start();
     const auto [from, to] = m_text.wordAround(m_positionAt(point));
     m_cursor.select(from, to);
-    Q_EMIT caretMoved(true);
+    Q_EMIT caretMoved(true, PaneAnnouncer::Move::Word);
     Q_EMIT selectedAtOnce();
 }

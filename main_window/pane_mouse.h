@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pane_accessible.h"
 #include "shown_text.h"
 #include "text_cursor.h"
 #include "view_follower.h"
@@ -35,8 +36,11 @@ public:
     void doubleClick(QPoint point);
 
 Q_SIGNALS:
-    // The caret or the selection moved; with `scroll` the view is to show the caret.
-    void caretMoved(bool scroll);
+    // The caret or the selection moved, as `move` tells; with `scroll` the view is to show the
+    // caret.
+    void caretMoved(bool scroll, PaneAnnouncer::Move move);
+    // The view scrolled on past an edge.
+    void scrolled();
     // A word or a line was selected with a click: the primary selection is to have it.
     void selectedAtOnce();
     // A click let the view follow the end again.
@@ -58,6 +62,8 @@ private:
     ViewFollower &m_follower;
     std::function<qsizetype(QPoint)> m_positionAt;
     bool m_pressed = false;
+    // The press a release ends was a plain one, not a double click's.
+    bool m_plainPress = false;
     // A press on the selection: a move from there drags the selection out, a release clears it.
     bool m_pressedOnSelection = false;
     QPoint m_pressPoint;

@@ -56,6 +56,7 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     connect(m_bar, &QAbstractSlider::actionTriggered, this, &TrafficPane::scrollBarAction);
     connect(m_bar, &PaneScrollBar::movedByReader, this, &TrafficPane::scrollBarMoved);
     connect(&m_mouse, &PaneMouse::caretMoved, this, &TrafficPane::cursorMoved);
+    connect(&m_mouse, &PaneMouse::scrolled, this, &TrafficPane::redraw);
     connect(&m_mouse, &PaneMouse::selectedAtOnce, this, &TrafficPane::publishSelection);
     connect(&m_mouse, &PaneMouse::followingResumed, this, &TrafficPane::redraw);
     connect(&m_mouse, &PaneMouse::selectionDraggedOut, this, &TrafficPane::dragSelectionOut);
@@ -109,7 +110,7 @@ void TrafficPane::setSelection(qsizetype anchor, qsizetype position)
     m_follower.holdForTheReader();
     m_pager.forget();
     m_cursor.select(anchor, position);
-    cursorMoved();
+    cursorMoved(true, PaneAnnouncer::Move::Set);
 }
 
 QString TrafficPane::selectedText() const
@@ -121,7 +122,7 @@ void TrafficPane::selectAll()
 {
     m_follower.holdForTheReader();
     m_cursor.select(0, m_log.size());
-    cursorMoved(false);
+    cursorMoved(false, PaneAnnouncer::Move::SelectAll);
 }
 
 void TrafficPane::copy() const
@@ -266,7 +267,7 @@ void TrafficPane::scrollRows(int rows)
     redraw();
 }
 
-void TrafficPane::cursorMoved(bool scroll)
+void TrafficPane::cursorMoved(bool scroll, PaneAnnouncer::Move move)
 {
     if (scroll)
         m_view.ensureVisible(m_cursor.position());
@@ -274,7 +275,7 @@ void TrafficPane::cursorMoved(bool scroll)
     // A drag's selection is the primary one once the button is let go.
     if (!m_mouse.isPressed())
         publishSelection();
-    m_announcer.tellCursor(m_cursor);
+    m_announcer.tellCursor(m_cursor, move);
 }
 
 void TrafficPane::publishSelection()
@@ -374,13 +375,14 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
         m_cursor.move(Move::Down, keep);
         break;
+    // A plain text view sets its cursor after a page at once.
     case Qt::Key_PageUp:
         m_pager.pageUp(keep);
-        cursorMoved();
+        cursorMoved(true, PaneAnnouncer::Move::Set);
         return;
     case Qt::Key_PageDown:
         m_pager.pageDown(keep);
-        cursorMoved();
+        cursorMoved(true, PaneAnnouncer::Move::Set);
         return;
     case Qt::Key_Home:
         m_cursor.move(whole ? Move::LogStart : Move::RowStart, keep);
@@ -394,7 +396,7 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
         return;
     }
     m_pager.forget();
-    cursorMoved();
+    cursorMoved(true, keep ? PaneAnnouncer::Move::SelectingKey : PaneAnnouncer::Move::Key);
 }
 
 void TrafficPane::mousePressEvent(QMouseEvent *event)

@@ -116,8 +116,8 @@ private:
     // The font a number of points larger, or smaller for fewer than none.
     void zoomBy(qreal points);
     // After the reader moved the caret or the selection: the view shows the caret, and screen
-    // readers and the primary selection hear of it.
-    void cursorMoved(bool scroll = true);
+    // readers, told as `move` tells, and the primary selection hear of it.
+    void cursorMoved(bool scroll = true, PaneAnnouncer::Move move = PaneAnnouncer::Move::Key);
     // Every selection the reader makes is the primary selection, as a plain text view makes it.
     void publishSelection();
     // The selection dragged out, as text, to wherever the reader drops it.
