@@ -107,9 +107,8 @@ public:
     int characterCount() const override { return clampToInt(text().copiedSize()); }
     QRect characterRect(int offset) const override
     {
+        // Off screen too, so that a screen reader finds it past the view's edge.
         const QRect rect = pane()->characterRect(bounded(offset));
-        if (rect.isNull())
-            return rect;
         return QRect(pane()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
     int offsetAtPoint(const QPoint &point) const override

@@ -298,13 +298,11 @@ qsizetype TrafficPane::positionAt(QPoint point) const
 
 QRect TrafficPane::characterRect(qsizetype position) const
 {
-    const std::optional<int> y = m_view.yOf(position);
-    if (!y)
-        return {};
     const Row row = m_rows.rowAt(position);
     const qreal x = m_rows.xOf(row, position);
     const qreal next = m_rows.xOf(row, position + 1);
-    return QRect(int(RowLayouts::kMargin + x), *y, std::max(1, int(next - x)), m_rows.rowHeight());
+    return QRect(int(RowLayouts::kMargin + x), m_view.placeOf(position), std::max(1, int(next - x)),
+                 m_rows.rowHeight());
 }
 
 void TrafficPane::scrollToPosition(qsizetype position)

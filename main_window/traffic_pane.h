@@ -74,8 +74,8 @@ public:
     bool isReadOnly() const { return true; }
 
     // In the view's coordinates: the position shown nearest to a point (past the view's edges, in
-    // the rows there), where a position is shown
-    // (null if not on screen), and scrolling just far enough to show one.
+    // the rows there), where a position is shown, on screen or off it as far as a screen past
+    // either edge (Viewport::placeOf), and scrolling just far enough to show one.
     qsizetype positionAt(QPoint point) const;
     QRect characterRect(qsizetype position) const;
     void scrollToPosition(qsizetype position);

@@ -184,6 +184,25 @@ std::optional<int> Viewport::yOf(qsizetype position) const
     return {};
 }
 
+int Viewport::placeOf(qsizetype position) const
+{
+    const qsizetype wanted = m_rows.rowAt(position).start;
+    Origin at = origin();
+    while (wanted < at.row.start && at.y > -m_height) {
+        const std::optional<Row> before = m_rows.rowBefore(at.row);
+        if (!before)
+            break;
+        at = {*before, at.y - m_rowHeight};
+    }
+    while (wanted > at.row.start && at.y < 2 * m_height) {
+        const std::optional<Row> after = m_rows.rowAfter(at.row);
+        if (!after)
+            break;
+        at = {*after, at.y + m_rowHeight};
+    }
+    return at.y;
+}
+
 Viewport::Picture Viewport::picture() const
 {
     const Row last = m_rows.lastRow();

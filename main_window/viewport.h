@@ -113,6 +113,9 @@ public:
     Origin rowAtY(int y) const;
     // The y of the top of the row that shows `position`, none if it is not on screen.
     std::optional<int> yOf(qsizetype position) const;
+    // The y of the top of that row on screen or off it, as far as a screen past either edge; a
+    // row further off is placed that far, past the rows between, which are not laid out for it.
+    int placeOf(qsizetype position) const;
 
     // What a picture of the view showed, so that a later one can be had by moving it and drawing
     // only what changed: the last row of the log, which alone may have grown, and its y.
