@@ -180,7 +180,12 @@ void TrafficPane::updateFollowing()
     } else {
         if (step.dy != 0)
             viewport()->scroll(0, step.dy);
-        viewport()->repaint(0, step.from, viewport()->width(), viewport()->height() - step.from);
+        // Above a top row that sits lower than its place (Viewport::origin), what moved up there
+        // is the row before's, which the view does not show.
+        const int above = m_view.origin().y;
+        viewport()->repaint(
+            QRegion(0, step.from, viewport()->width(), viewport()->height() - step.from)
+            + QRegion(0, 0, viewport()->width(), above));
     }
     m_follower.painted(true);
 }
@@ -204,7 +209,8 @@ void TrafficPane::updateFormat()
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     m_rows.setFormat(font, m_dpi, viewport()->width() - 2 * RowLayouts::kMargin);
     m_rows.setViewHeight(viewport()->height());
-    m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin);
+    m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin,
+                       m_rows.lineHeight());
 }
 
 bool TrafficPane::updateScrollBar()
@@ -484,7 +490,7 @@ void TrafficPane::zoomBy(qreal points)
                 break;
             row = *after;
         }
-        m_view.setTop(row.start);
+        m_view.keepTop(row.start);
         redraw();
     }
 }

@@ -1,12 +1,17 @@
 #include "viewport.h"
 
+#include <QtMath>
+
 #include <algorithm>
 
-void Viewport::setGeometry(int height, int rowHeight, int margin)
+void Viewport::setGeometry(int height, int rowHeight, int margin, std::optional<qreal> lineHeight)
 {
     m_height = height;
     m_rowHeight = std::max(1, rowHeight);
     m_margin = margin;
+    const qreal rounding = m_rowHeight - lineHeight.value_or(m_rowHeight);
+    m_shiftDown = qCeil(rounding);
+    m_shiftUp = qFloor(rounding);
     m_endTop = {};
 }
 
@@ -42,11 +47,25 @@ Viewport::Origin Viewport::origin() const
         if (held.start < end.start)
             top = held;
     }
-    return {top, m_rows.rowBefore(top) ? 0 : m_margin};
+    if (!m_rows.rowBefore(top))
+        return {top, m_margin};
+    return {top, shiftOf(top)};
+}
+
+int Viewport::shiftOf(const Row &top) const
+{
+    const std::optional<Row> before = m_rows.rowBefore(top);
+    // A row that starts a line sits in its place; the view follows the end downwards.
+    if (!before || before->next != before->end)
+        return 0;
+    return m_atEnd || m_scrolledDown ? m_shiftDown : m_shiftUp;
 }
 
 void Viewport::settle(const Row &top)
 {
+    const qsizetype was = origin().row.start;
+    if (top.start != was)
+        m_scrolledDown = top.start > was;
     m_atEnd = top.start >= endTop().start;
     m_top = top.start;
     m_held = false;
@@ -54,6 +73,8 @@ void Viewport::settle(const Row &top)
 
 void Viewport::holdAt(qsizetype top)
 {
+    // Held where the end was drawn, which it came down to.
+    m_scrolledDown = m_scrolledDown || m_atEnd;
     m_top = top;
     m_atEnd = false;
     m_held = true;
@@ -62,6 +83,13 @@ void Viewport::holdAt(qsizetype top)
 void Viewport::setTop(qsizetype position)
 {
     settle(m_rows.rowAt(position));
+}
+
+void Viewport::keepTop(qsizetype position)
+{
+    const bool scrolledDown = m_scrolledDown;
+    setTop(position);
+    m_scrolledDown = scrolledDown;
 }
 
 void Viewport::scrollBy(int rows)

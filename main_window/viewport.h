@@ -49,7 +49,9 @@ public:
         : m_rows(rows)
     { }
 
-    void setGeometry(int height, int rowHeight, int margin);
+    // `lineHeight` is the height of a line's text, which the rows' height rounds to whole pixels;
+    // the rows' own unless given.
+    void setGeometry(int height, int rowHeight, int margin, std::optional<qreal> lineHeight = {});
     int height() const { return m_height; }
     int rowHeight() const { return m_rowHeight; }
 
@@ -74,6 +76,9 @@ public:
     bool held() const { return m_held; }
     // Starts the view at the row that shows `position`, or at the end if that is further.
     void setTop(qsizetype position);
+    // The view's top row, laid out anew, is the one that shows `position`: the view keeps its
+    // place, as scrolled neither up nor down.
+    void keepTop(qsizetype position);
     // Scrolls by whole rows, down for positive ones, no further than either end.
     void scrollBy(int rows);
     // Scrolls just far enough that the row showing `position` is wholly on screen.
@@ -144,6 +149,8 @@ public:
 private:
     // After a move: a top at or past the end's is the end.
     void settle(const Row &top);
+    // How far below its place the top row `top` sits (see m_shiftDown).
+    int shiftOf(const Row &top) const;
 
     const RowSource &m_rows;
     // The end's top is looked for several times a refresh, and found once.
@@ -156,6 +163,13 @@ private:
     int m_height = 0;
     int m_rowHeight = 1;
     int m_margin = 0;
+    // How much lower than a row's place the rows sit when the top row is not the first of its
+    // line, as a plain text view shows them: its view moves by whole pixels from the line's text
+    // above, whose height the row rounds, so a pixel lower where it scrolled down to it than
+    // where it scrolled up (or as many as the rounding makes).
+    int m_shiftDown = 0;
+    int m_shiftUp = 0;
+    bool m_scrolledDown = false;
     bool m_atEnd = true;
     bool m_held = false;
     // The top when not at the end: a position its row shows.

@@ -40,9 +40,14 @@ QString shortLines(int count)
 }
 
 // Where a view's top row starts: the position at its top left.
+QTextCursor topCursorOf(QPlainTextEdit &edit)
+{
+    return edit.cursorForPosition(QPoint(0, 1));
+}
+
 qsizetype topOf(QPlainTextEdit &edit)
 {
-    return edit.cursorForPosition(QPoint(0, 1)).position();
+    return topCursorOf(edit).position();
 }
 
 struct State
@@ -50,6 +55,8 @@ struct State
     qsizetype anchor;
     qsizetype position;
     qsizetype top;
+    // Where the top row's top is.
+    int topY;
     qreal pointSize;
     bool scrollBar;
     bool operator==(const State &) const = default;
@@ -57,9 +64,10 @@ struct State
 
 char *toString(const State &state)
 {
-    return qstrdup(qPrintable(u"anchor %1 caret %2 top %3 at %4 pt, %5"_s.arg(state.anchor)
+    return qstrdup(qPrintable(u"anchor %1 caret %2 top %3 at y %4 at %5 pt, %6"_s.arg(state.anchor)
                                   .arg(state.position)
                                   .arg(state.top)
+                                  .arg(state.topY)
                                   .arg(state.pointSize)
                                   .arg(state.scrollBar ? u"a scroll bar"_s : u"no scroll bar"_s)));
 }
@@ -282,6 +290,14 @@ private Q_SLOTS:
             << ((u"PgDn "_s).repeated(20).split(u' ', Qt::SkipEmptyParts)
                 + QStringList {u"S+PgUp"_s, u"S+PgUp"_s})
             << true;
+        // Scrolled down to a row within a line, a plain text view's rows sit a pixel lower.
+        QTest::newRow("rows down a long line in the receive pane")
+            << longLine << qsizetype(0) << down << true;
+        QTest::newRow("a page and rows down a long line in the receive pane")
+            << longLine << qsizetype(0)
+            << (QStringList {u"PgDn"_s} + (u"Down "_s).repeated(16).split(u' ', Qt::SkipEmptyParts)
+                + QStringList {u"PgUp"_s, u"Up"_s, u"wheel+2"_s, u"wheel-1"_s})
+            << true;
         // Eleven lines and the empty one after the last break are twelve rows, which fill the
         // view but for the end's margins.
         QTest::newRow("a screenful and the empty line in the receive pane")
@@ -320,13 +336,19 @@ private Q_SLOTS:
                          referenceEdit.verticalScrollBar(), actions[i]),
                      qPrintable(actions[i]));
             const QTextCursor ref = referenceEdit.textCursor();
-            const State expected {ref.anchor(), ref.position(), topOf(referenceEdit),
+            const State expected {ref.anchor(),
+                                  ref.position(),
+                                  topOf(referenceEdit),
+                                  referenceEdit.cursorRect(topCursorOf(referenceEdit)).top(),
                                   referenceEdit.font().pointSizeF(),
                                   referenceEdit.verticalScrollBar()->isVisible()};
             const State got {pane.selectionStart() == pane.caretPosition() ? pane.selectionEnd()
                                                                            : pane.selectionStart(),
-                             pane.caretPosition(), pane.positionAt(QPoint(0, 1)),
-                             pane.font().pointSizeF(), pane.verticalScrollBar()->isVisible()};
+                             pane.caretPosition(),
+                             pane.positionAt(QPoint(0, 1)),
+                             pane.characterRect(pane.positionAt(QPoint(0, 1))).top(),
+                             pane.font().pointSizeF(),
+                             pane.verticalScrollBar()->isVisible()};
             if (got != expected)
                 qWarning() << "after" << actions.first(i + 1);
             QCOMPARE(got, expected);
@@ -494,6 +516,7 @@ private Q_SLOTS:
         QTest::newRow("lines, at the top") << shortLines(40) << false << none << none;
         QTest::newRow("lines, at the end") << shortLines(40) << true << none << none;
         QTest::newRow("a long line, at the top") << longLine << false << none << none;
+        QTest::newRow("a long line, at the end") << longLine << true << none << none;
         QTest::newRow("a few lines") << shortLines(3) << false << none << none;
         QTest::newRow("a wrapped line") << wrapped << false << none << none;
         QTest::newRow("lines selected across their breaks")
