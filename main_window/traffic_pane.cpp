@@ -216,7 +216,7 @@ void TrafficPane::updateFormat()
 bool TrafficPane::updateScrollBar()
 {
     return m_bar->showView(
-        {m_log.size(), m_view.endTop().start, topPosition(), bottomPosition(), m_view.atEnd()});
+        {m_log.size(), m_view.endTop().start, topPosition(), m_view.pageEnd(), m_view.atEnd()});
 }
 
 void TrafficPane::scrollBarAction(int action)
@@ -256,7 +256,7 @@ void TrafficPane::scrollBarMoved(int value)
     if (value == m_bar->valueOf(topPosition()))
         return;
     if (const std::optional<qsizetype> top = m_bar->topAt(value))
-        m_view.setTop(*top);
+        m_view.setTopNear(*top);
     else
         m_view.toEnd();
     redraw();

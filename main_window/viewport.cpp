@@ -22,6 +22,26 @@ int Viewport::screenRows() const
     return std::max(1, (m_height - 2 * m_margin - 1) / m_rowHeight);
 }
 
+qsizetype Viewport::pageEnd() const
+{
+    const Row first = origin().row;
+    Row row = first;
+    int rows = 1;
+    for (; rows < screenRows(); ++rows) {
+        const std::optional<Row> after = m_rows.rowAfter(row);
+        if (!after)
+            break;
+        row = *after;
+    }
+    if (row.next >= 0)
+        return row.next;
+    // The empty row after the log's last line break holds no position; a plain text view counts
+    // it a row like any other, so it counts as long as the page's other rows.
+    if (row.start == row.end && rows > 1)
+        return row.end + (row.start - first.start) / (rows - 1);
+    return row.end;
+}
+
 Row Viewport::endTop() const
 {
     if (m_endTop.revision == m_rows.revision())
@@ -83,6 +103,13 @@ void Viewport::holdAt(qsizetype top)
 void Viewport::setTop(qsizetype position)
 {
     settle(m_rows.rowAt(position));
+}
+
+void Viewport::setTopNear(qsizetype position)
+{
+    const Row row = m_rows.rowAt(position);
+    const std::optional<Row> after = m_rows.rowAfter(row);
+    settle(after && position - row.start > after->start - position ? *after : row);
 }
 
 void Viewport::keepTop(qsizetype position)

@@ -76,6 +76,9 @@ public:
     bool held() const { return m_held; }
     // Starts the view at the row that shows `position`, or at the end if that is further.
     void setTop(qsizetype position);
+    // Starts the view at the row that starts nearest `position`, as a plain text view's scroll bar
+    // rounds to a row, or at the end if that is further.
+    void setTopNear(qsizetype position);
     // The view's top row, laid out anew, is the one that shows `position`: the view keeps its
     // place, as scrolled neither up nor down.
     void keepTop(qsizetype position);
@@ -145,6 +148,10 @@ public:
     // The rows the end shows: those that fit with two margins and a pixel to spare. A page of the
     // wheel.
     int screenRows() const;
+    // Where a page from the view's top ends: after as many rows as the end shows, or at the log's
+    // end, past it by a row's worth for the empty row after a last line break. What the scroll
+    // bar's handle stands for, as a plain text view's counts those rows.
+    qsizetype pageEnd() const;
 
 private:
     // After a move: a top at or past the end's is the end.

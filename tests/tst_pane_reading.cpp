@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
 
@@ -21,6 +22,31 @@ QString markedLine(int length)
         line += u"%1:"_s.arg(line.size(), 5, 10, QChar(u'0'));
     line.truncate(length);
     return line;
+}
+
+// Lines numbered from "line 000" on, ended by LF, all of one length.
+QString numberedLines(int count)
+{
+    QString lines;
+    for (int i = 0; i < count; ++i)
+        lines += u"line %1\n"_s.arg(i, 3, 10, QChar(u'0'));
+    return lines;
+}
+
+// Where the scroll bar's handle is, as its style places it now.
+QRect handleOf(const QScrollBar &bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = option.sliderValue = bar.value();
+    option.pageStep = bar.pageStep();
+    option.singleStep = bar.singleStep();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                       &bar);
 }
 
 QString words(int count)
@@ -73,9 +99,10 @@ char *toString(const State &state)
 }
 
 // One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), turns of the wheel, with
-// modifiers too ("wheel+2" two notches down, "C+wheel-1" one up with Ctrl), or clicks on the
+// modifiers too ("wheel+2" two notches down, "C+wheel-1" one up with Ctrl), clicks on the
 // scroll bar's arrows and trough ("arrow+1" the down arrow once, "trough-2" above the handle
-// twice). False, and nothing done, for an action it does not know.
+// twice), or its handle dragged ("drag+20" 20 pixels down). False, and nothing done, for an action
+// it does not know.
 [[nodiscard]] bool act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
 {
     for (const auto &[name, down, up] :
@@ -89,6 +116,20 @@ char *toString(const State &state)
                 bar->triggerAction(clicks > 0 ? down : up);
             return true;
         }
+    }
+    // The handle dragged down ("drag+20") or up by pixels, a pixel a move, and let go.
+    if (action.startsWith(u"drag"_s)) {
+        const int pixels = action.mid(4).toInt();
+        const QPoint from = handleOf(*bar).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        for (int moved = 1; moved <= std::abs(pixels); ++moved) {
+            const QPoint to = from + QPoint(0, pixels > 0 ? moved : -moved);
+            QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(0, pixels));
+        return true;
     }
     const qsizetype wheelAt = action.indexOf(u"wheel"_s);
     if (wheelAt >= 0) {
@@ -352,6 +393,47 @@ private Q_SLOTS:
             if (got != expected)
                 qWarning() << "after" << actions.first(i + 1);
             QCOMPARE(got, expected);
+        }
+    }
+
+    void scrollBarLikeAPlainTextView_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("actions");
+        const QStringList steps {u"arrow+1"_s,  u"arrow+1"_s,  u"arrow+3"_s,  u"trough+1"_s,
+                                 u"arrow-2"_s,  u"trough+1"_s, u"trough+9"_s, u"arrow-1"_s,
+                                 u"trough-1"_s, u"trough-9"_s};
+        QTest::newRow("arrows and the trough over 30 lines") << 30 << steps;
+        QTest::newRow("arrows and the trough over 80 lines") << 80 << steps;
+        QTest::newRow("the handle dragged over 30 lines")
+            << 30 << QStringList {u"drag+20"_s, u"drag+40"_s, u"drag-30"_s, u"drag+200"_s};
+        QTest::newRow("the handle dragged over 80 lines")
+            << 80 << QStringList {u"drag+20"_s, u"drag+40"_s, u"drag-30"_s, u"drag+200"_s};
+    }
+
+    // The receive pane's scroll bar beside a plain text view's, over lines of one length, which a
+    // bar that counts positions shows as one that counts rows does: the same handle, and the same
+    // top row after each arrow, trough and drag of the handle.
+    void scrollBarLikeAPlainTextView()
+    {
+        QFETCH(int, lines);
+        QFETCH(QStringList, actions);
+
+        PaneAndReference views(numberedLines(lines), receivePaneLook());
+        QVERIFY(views.show());
+        QScrollBar *pane = views.pane.verticalScrollBar();
+        QScrollBar *reference = views.reference.verticalScrollBar();
+        pane->triggerAction(QAbstractSlider::SliderToMinimum);
+        reference->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(upToDate(views.pane));
+        QCOMPARE(handleOf(*pane), handleOf(*reference));
+        for (const QString &action : std::as_const(actions)) {
+            QVERIFY2(act(&views.pane, views.pane.viewport(), pane, action), qPrintable(action));
+            QVERIFY2(act(&views.reference, views.reference.viewport(), reference, action),
+                     qPrintable(action));
+            QVERIFY(upToDate(views.pane));
+            QCOMPARE(views.pane.positionAt(QPoint(0, 1)), topOf(views.reference));
+            QCOMPARE(handleOf(*pane), handleOf(*reference));
         }
     }
 
