@@ -89,6 +89,7 @@ void Viewport::settle(const Row &top)
     m_atEnd = top.start >= endTop().start;
     m_top = top.start;
     m_held = false;
+    ++m_moves;
 }
 
 void Viewport::holdAt(qsizetype top)

@@ -69,7 +69,10 @@ public:
     {
         m_atEnd = true;
         m_held = false;
+        ++m_moves;
     }
+    // How often the view was moved to a top or the end, so that a later look can tell it moved.
+    int moves() const { return m_moves; }
     // The view stays with `top` at its top, whatever arrives: where it was drawn last.
     void holdAt(qsizetype top);
     // Whether the view is where it was held, not moved since.
@@ -177,6 +180,7 @@ private:
     int m_shiftDown = 0;
     int m_shiftUp = 0;
     bool m_scrolledDown = false;
+    int m_moves = 0;
     bool m_atEnd = true;
     bool m_held = false;
     // The top when not at the end: a position its row shows.

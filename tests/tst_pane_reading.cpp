@@ -101,8 +101,8 @@ char *toString(const State &state)
 // One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), turns of the wheel, with
 // modifiers too ("wheel+2" two notches down, "C+wheel-1" one up with Ctrl), clicks on the
 // scroll bar's arrows and trough ("arrow+1" the down arrow once, "trough-2" above the handle
-// twice), or its handle dragged ("drag+20" 20 pixels down). False, and nothing done, for an action
-// it does not know.
+// twice), its handle dragged ("drag+20" 20 pixels down), or a frame's end ("frame"). False, and
+// nothing done, for an action it does not know.
 [[nodiscard]] bool act(QWidget *keys, QWidget *wheel, QScrollBar *bar, const QString &action)
 {
     for (const auto &[name, down, up] :
@@ -116,6 +116,13 @@ char *toString(const State &state)
                 bar->triggerAction(clicks > 0 ? down : up);
             return true;
         }
+    }
+    // A frame's end: the pane draws what the actions before did (a plain text view draws as it
+    // goes), as it does between keys a reader presses more slowly than frames end.
+    if (action == u"frame"_s) {
+        if (auto *pane = qobject_cast<TrafficPane *>(keys))
+            return upToDate(*pane);
+        return true;
     }
     // The handle dragged down ("drag+20") or up by pixels, a pixel a move, and let go.
     if (action.startsWith(u"drag"_s)) {
@@ -240,6 +247,13 @@ private Q_SLOTS:
             << QStringList {u"S+Right"_s, u"Up"_s,       u"C+A"_s,    u"Down"_s,   u"S+Up"_s,
                             u"C+End"_s,   u"S+C+Home"_s, u"Up"_s,     u"S+Down"_s, u"C+A"_s,
                             u"Up"_s,      u"C+A"_s,      u"C+Home"_s, u"Down"_s}
+            << false;
+        // Keys faster than frames: the view is where the keys put it, not where it was drawn.
+        QTest::newRow("to the end and selecting within a frame")
+            << numberedLines(60) << qsizetype(0)
+            << (QStringList {u"frame"_s} + (u"PgDn "_s).repeated(8).split(u' ', Qt::SkipEmptyParts)
+                + QStringList {u"S+Up"_s, u"frame"_s, u"C+Home"_s, u"frame"_s, u"S+C+End"_s,
+                               u"Up"_s})
             << false;
         QTest::newRow("keys with Alt or Meta, which move nothing")
             << longLine << qsizetype(100)
