@@ -28,6 +28,8 @@ PaneMouse::PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view,
 
 void PaneMouse::press(QPoint point, bool extend)
 {
+    // As in a read-only plain text view, a press scrolls nothing, not even to a row the view's
+    // edge cuts.
     // Following pauses from the press: what the reader points at stays where it is.
     m_pressed = true;
     m_plainPress = true;
@@ -39,7 +41,7 @@ void PaneMouse::press(QPoint point, bool extend)
         m_sinceDoubleClick.invalidate();
         const auto [from, to] = m_text.lineAround(m_positionAt(point));
         m_cursor.select(from, to);
-        Q_EMIT caretMoved(true, PaneAnnouncer::Move::Press);
+        Q_EMIT caretMoved(false, PaneAnnouncer::Move::Press);
         Q_EMIT selectedAtOnce();
         return;
     }
@@ -53,7 +55,7 @@ void PaneMouse::press(QPoint point, bool extend)
         return;
     }
     m_cursor.moveTo(at, extend);
-    Q_EMIT caretMoved(true, PaneAnnouncer::Move::Press);
+    Q_EMIT caretMoved(false, PaneAnnouncer::Move::Press);
 }
 
 void PaneMouse::dragTo(QPoint point)
@@ -144,6 +146,6 @@ void PaneMouse::doubleClick(QPoint point)
     m_sinceDoubleClick.start();
     const auto [from, to] = m_text.wordAround(m_positionAt(point));
     m_cursor.select(from, to);
-    Q_EMIT caretMoved(true, PaneAnnouncer::Move::Word);
+    Q_EMIT caretMoved(false, PaneAnnouncer::Move::Word);
     Q_EMIT selectedAtOnce();
 }

@@ -534,6 +534,57 @@ private Q_SLOTS:
             qPrintable(u"%1 lines selected, %2 in the plain text view"_s.arg(pane).arg(reference)));
     }
 
+    void clickLikeAPlainTextView_data()
+    {
+        QTest::addColumn<QString>("text");
+        // From the bottom of the view: the y of the click is the view's height less this.
+        QTest::addColumn<int>("fromBottom");
+        QTest::addColumn<int>("x");
+        const QString lines = shortLines(30);
+        const QString few = shortLines(3);
+        QTest::newRow("on the row the view's bottom cuts") << lines << 2 << 40;
+        QTest::newRow("in the margin above the first row") << lines << -1 << 150;
+        QTest::newRow("below the last row") << few << 5 << 10;
+        QTest::newRow("on the last row") << few << -3 << 10;
+        QTest::newRow("twice on the row the view's bottom cuts") << lines << 2 << 110;
+    }
+
+    // A click puts the caret where it does in a plain text view, and scrolls as little: on a row
+    // the view's bottom cuts it scrolls not at all, in the margin above the first row it goes to
+    // the log's start, and below the last row to the end. A negative `fromBottom` stands for the
+    // top, `-fromBottom` pixels down; -3 for the last row's middle.
+    void clickLikeAPlainTextView()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, fromBottom);
+        QFETCH(int, x);
+
+        PaneAndReference views(text, QSize(300, 150));
+        QVERIFY(views.show());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference;
+        pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        referenceEdit.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(upToDate(pane));
+        const int height = pane.viewport()->height();
+        const int lastRowMiddle = pane.characterRect(pane.log().size()).center().y();
+        const int y = fromBottom == -3 ? lastRowMiddle
+            : fromBottom < 0           ? -fromBottom
+                                       : height - fromBottom;
+        const bool twice = QByteArray(QTest::currentDataTag()).startsWith("twice");
+        for (QWidget *view : {pane.viewport(), referenceEdit.viewport()}) {
+            if (twice)
+                QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(x, y));
+            else
+                QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, y));
+        }
+        QVERIFY(upToDate(pane));
+        QCOMPARE(pane.caretPosition(), referenceEdit.textCursor().position());
+        QCOMPARE(pane.selectionStart(), referenceEdit.textCursor().selectionStart());
+        QCOMPARE(pane.hasSelection(), referenceEdit.textCursor().hasSelection());
+        QCOMPARE(pane.positionAt(QPoint(0, 1)), topOf(referenceEdit));
+    }
+
     void tripleClickLikeAPlainTextView_data()
     {
         QTest::addColumn<QPoint>("at");
