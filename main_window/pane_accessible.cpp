@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -106,9 +107,8 @@ public:
     int characterCount() const override { return clampToInt(text().copiedSize()); }
     QRect characterRect(int offset) const override
     {
+        // Off screen too, so that a screen reader finds it past the view's edge.
         const QRect rect = pane()->characterRect(bounded(offset));
-        if (rect.isNull())
-            return rect;
         return QRect(pane()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
     int offsetAtPoint(const QPoint &point) const override
@@ -217,25 +217,49 @@ void PaneAnnouncer::tellClearing()
     }
 }
 
-void PaneAnnouncer::tellCursor(const TextCursor &cursor)
+void PaneAnnouncer::tellCursor(const TextCursor &cursor, Move move)
 {
     const LogText &log = m_text.log();
+    const std::pair selection {cursor.anchor(), cursor.position()};
     if (QAccessible::isActive()) {
-        if (cursor.position() != m_toldCaret) {
-            QAccessibleTextCursorEvent moved(m_pane,
-                                             clampToInt(log.copiedOffset(cursor.position())));
-            QAccessible::updateAccessibility(&moved);
+        const bool toldSelected = m_toldSelection.first != m_toldSelection.second;
+        const bool selectionChanged
+            = selection != m_toldSelection && (cursor.hasSelection() || toldSelected);
+        const bool selectionAlways = move == Move::SelectingKey || move == Move::Drag
+            || move == Move::Release
+            || (move == Move::SelectAll
+                && std::abs(selection.first - selection.second)
+                    != std::abs(m_toldSelection.first - m_toldSelection.second));
+        const bool caretAlways = move == Move::Word;
+        // Qt 6.4's plain text view tells nothing of the caret that selecting everything moves;
+        // Qt 6.8's tells of it after the selection.
+        const bool caretTold = move != Move::SelectAll || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0);
+        const auto tellCaret = [&] {
+            if (caretTold && (caretAlways || cursor.position() != m_toldCaret)) {
+                QAccessibleTextCursorEvent moved(m_pane,
+                                                 clampToInt(log.copiedOffset(cursor.position())));
+                QAccessible::updateAccessibility(&moved);
+            }
+        };
+        const auto tellSelection = [&] {
+            if (selectionAlways || selectionChanged) {
+                // As a plain text view tells it: from the anchor to the caret.
+                QAccessibleTextSelectionEvent selected(
+                    m_pane, clampToInt(log.copiedOffset(selection.first)),
+                    clampToInt(log.copiedOffset(selection.second)));
+                QAccessible::updateAccessibility(&selected);
+            }
+        };
+        const bool selectionFirst = move == Move::Set || move == Move::SelectAll
+            || move == Move::Release || move == Move::Word;
+        if (selectionFirst) {
+            tellSelection();
+            tellCaret();
+        } else {
+            tellCaret();
+            tellSelection();
         }
-        const std::pair selection {cursor.selectionStart(), cursor.selectionEnd()};
-        if (selection != m_toldSelection
-            && (cursor.hasSelection() || m_toldSelection.first != m_toldSelection.second)) {
-            QAccessibleTextSelectionEvent selected(m_pane,
-                                                   clampToInt(log.copiedOffset(selection.first)),
-                                                   clampToInt(log.copiedOffset(selection.second)));
-            selected.setCursorPosition(clampToInt(log.copiedOffset(cursor.position())));
-            QAccessible::updateAccessibility(&selected);
-        }
-        m_toldSelection = selection;
     }
+    m_toldSelection = selection;
     m_toldCaret = cursor.position();
 }

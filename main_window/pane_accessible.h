@@ -39,15 +39,38 @@ public:
     void tellClearing();
     // The log was emptied.
     void cleared() { m_told = 0; }
-    // Where the caret and the selection are now, if they moved since told.
-    void tellCursor(const TextCursor &cursor);
+
+    // What moved the caret or the selection, which decides, as in a plain text view, what is told
+    // and in which order. The selection is told when it changed, unless said otherwise: when its
+    // ends moved, and something is selected or was.
+    enum class Move {
+        // A key moved the caret, or what arrived did: the caret, then the selection.
+        Key,
+        // A key with Shift: the caret, then the selection, changed or not.
+        SelectingKey,
+        // The cursor was set at once, by a page key or a screen reader's request: the selection,
+        // then the caret.
+        Set,
+        // Everything selected: the selection, when its length changed or as a change otherwise.
+        SelectAll,
+        // The button pressed: the caret, then the selection.
+        Press,
+        // The button moved while held: the caret, then the selection, changed or not.
+        Drag,
+        // The button let go after a press: the selection, changed or not, then the caret.
+        Release,
+        // A word selected with a double click: the selection, then the caret, moved or not.
+        Word,
+    };
+    // Where the caret and the selection are now, if they moved since told, as `move` tells them.
+    void tellCursor(const TextCursor &cursor, Move move = Move::Key);
 
 private:
     QObject *m_pane;
     const ShownText &m_text;
     // How much of the log a screen reader was told of.
     qsizetype m_told = 0;
-    // What a screen reader was told of the caret and the selection.
+    // What a screen reader was told of the caret and the selection, as anchor and caret.
     qsizetype m_toldCaret = 0;
     std::pair<qsizetype, qsizetype> m_toldSelection {0, 0};
 };

@@ -8,12 +8,11 @@
 
 namespace {
 
-// How often a drag held past an edge scrolls a row, as a plain text view does: the further out,
-// the faster, from every 100 ms.
-int dragScrollMs(int outside)
+// How far a point is past the edges of a view `height` high, as a plain text view measures it for
+// scrolling on: negative within the view, 0 just past it.
+int pastTheEdge(int y, int height)
 {
-    const int distance = std::max(7, outside);
-    return std::max(1, 4900 / (distance * distance));
+    return std::max(y, height - 1 - y) - height;
 }
 
 } // namespace
@@ -29,8 +28,11 @@ PaneMouse::PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view,
 
 void PaneMouse::press(QPoint point, bool extend)
 {
+    // As in a read-only plain text view, a press scrolls nothing, not even to a row the view's
+    // edge cuts.
     // Following pauses from the press: what the reader points at stays where it is.
     m_pressed = true;
+    m_plainPress = true;
     m_follower.press();
     if (m_sinceDoubleClick.isValid()
         && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
@@ -39,7 +41,7 @@ void PaneMouse::press(QPoint point, bool extend)
         m_sinceDoubleClick.invalidate();
         const auto [from, to] = m_text.lineAround(m_positionAt(point));
         m_cursor.select(from, to);
-        Q_EMIT caretMoved(true);
+        Q_EMIT caretMoved(false, PaneAnnouncer::Move::Press);
         Q_EMIT selectedAtOnce();
         return;
     }
@@ -53,24 +55,15 @@ void PaneMouse::press(QPoint point, bool extend)
         return;
     }
     m_cursor.moveTo(at, extend);
-    Q_EMIT caretMoved(true);
+    Q_EMIT caretMoved(false, PaneAnnouncer::Move::Press);
 }
 
 void PaneMouse::dragTo(QPoint point)
 {
-    const int height = m_view.height();
-    // Past an edge the view scrolls a row and the caret goes to the row brought on.
-    if (point.y() < 0)
-        m_view.scrollBy(-1);
-    else if (point.y() >= height)
-        m_view.scrollBy(1);
-    m_cursor.moveTo(m_positionAt(QPoint(point.x(), std::clamp(point.y(), 0, height - 1))), true);
-    Q_EMIT caretMoved(true);
-    const int outside = point.y() < 0 ? -point.y() : point.y() - height + 1;
-    if (outside > 0)
-        m_dragScroll.start(dragScrollMs(outside), this);
-    else
-        m_dragScroll.stop();
+    // The selection runs to the point, on screen or not; past an edge the view does not scroll to
+    // it, the scrolling on does.
+    m_cursor.moveTo(m_positionAt(point), true);
+    Q_EMIT caretMoved(false, PaneAnnouncer::Move::Drag);
 }
 
 void PaneMouse::move(QPoint point, Qt::MouseButtons buttons)
@@ -88,6 +81,12 @@ void PaneMouse::move(QPoint point, Qt::MouseButtons buttons)
     }
     m_dragPoint = point;
     dragTo(m_dragPoint);
+    // As in a plain text view, the view scrolls on from a tenth of a second after the pointer
+    // left it.
+    if (pastTheEdge(point.y(), m_view.height()) < 0)
+        m_dragScroll.stop();
+    else if (!m_dragScroll.isActive())
+        m_dragScroll.start(100, this);
 }
 
 void PaneMouse::timerEvent(QTimerEvent *event)
@@ -96,38 +95,57 @@ void PaneMouse::timerEvent(QTimerEvent *event)
         QObject::timerEvent(event);
         return;
     }
-    // The button held still past an edge: the view scrolls on.
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton && m_pressed)
-        dragTo(m_dragPoint);
-    else
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || !m_pressed) {
         m_dragScroll.stop();
+        return;
+    }
+    // The button held still past an edge: the selection runs on to the row now under the
+    // pointer, and the view scrolls a row, the further out the sooner again, as a plain text
+    // view does it.
+    dragTo(m_dragPoint);
+    const int height = m_view.height();
+    const int past = pastTheEdge(m_dragPoint.y(), height);
+    if (past < 0) {
+        m_dragScroll.stop();
+        return;
+    }
+    const int distance = std::max(7, past);
+    m_dragScroll.start(4900 / (distance * distance), this);
+    if (past > 0) {
+        m_view.scrollBy(m_dragPoint.y() < height / 2 ? -1 : 1);
+        Q_EMIT scrolled();
+    }
 }
 
 void PaneMouse::release(QPoint point)
 {
     m_pressed = false;
+    // Let go while scrolling on, the view shows the caret where the selection ended.
+    const bool scrolling = m_dragScroll.isActive();
     m_dragScroll.stop();
     if (m_pressedOnSelection) {
         // A press on the selection let go where it was clears the selection there.
         m_pressedOnSelection = false;
         m_cursor.moveTo(m_positionAt(point), false);
-        Q_EMIT caretMoved(false);
+        Q_EMIT caretMoved(scrolling, PaneAnnouncer::Move::Set);
+    } else if (m_plainPress) {
+        Q_EMIT caretMoved(scrolling, PaneAnnouncer::Move::Release);
     }
+    m_plainPress = false;
     // A click that selected nothing lets the view go on following.
     if (m_follower.release(m_cursor.hasSelection()))
         Q_EMIT followingResumed();
-    if (m_cursor.hasSelection())
-        Q_EMIT caretMoved(false);
 }
 
 void PaneMouse::doubleClick(QPoint point)
 {
     m_pressed = true;
+    m_plainPress = false;
     m_follower.holdForTheReader();
     m_doubleClickPoint = point;
     m_sinceDoubleClick.start();
     const auto [from, to] = m_text.wordAround(m_positionAt(point));
     m_cursor.select(from, to);
-    Q_EMIT caretMoved(true);
+    Q_EMIT caretMoved(false, PaneAnnouncer::Move::Word);
     Q_EMIT selectedAtOnce();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pane_accessible.h"
 #include "shown_text.h"
 #include "text_cursor.h"
 #include "view_follower.h"
@@ -13,10 +14,10 @@
 
 // What the left button does in the pane's view, as in a plain text view: a press puts the caret
 // there, or with Shift the selection's end; a drag selects, and held past the view's top or
-// bottom scrolls on, the faster the further out; a double click selects a word, and a press soon
-// after it and near it the line; a press on the selection may drag it out as text, and let go
-// where it went down clears it. Following the end pauses from the press (ViewFollower). Points
-// are the view's; the pane says which position a point shows, and hears of what changed.
+// bottom scrolls on, a row at a time, the sooner the further out; a double click selects a word,
+// and a press soon after it and near it the line; a press on the selection may drag it out as text,
+// and let go where it went down clears it. Following the end pauses from the press (ViewFollower).
+// Points are the view's; the pane says which position a point shows, and hears of what changed.
 class PaneMouse : public QObject
 {
     Q_OBJECT
@@ -35,8 +36,11 @@ public:
     void doubleClick(QPoint point);
 
 Q_SIGNALS:
-    // The caret or the selection moved; with `scroll` the view is to show the caret.
-    void caretMoved(bool scroll);
+    // The caret or the selection moved, as `move` tells; with `scroll` the view is to show the
+    // caret.
+    void caretMoved(bool scroll, PaneAnnouncer::Move move);
+    // The view scrolled on past an edge.
+    void scrolled();
     // A word or a line was selected with a click: the primary selection is to have it.
     void selectedAtOnce();
     // A click let the view follow the end again.
@@ -49,7 +53,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Drag-selecting to a point of the view, and on past its edges while the button is held.
+    // Drag-selecting to a point, in the view or past its edges.
     void dragTo(QPoint point);
 
     const ShownText &m_text;
@@ -58,6 +62,8 @@ private:
     ViewFollower &m_follower;
     std::function<qsizetype(QPoint)> m_positionAt;
     bool m_pressed = false;
+    // The press a release ends was a plain one, not a double click's.
+    bool m_plainPress = false;
     // A press on the selection: a move from there drags the selection out, a release clears it.
     bool m_pressedOnSelection = false;
     QPoint m_pressPoint;

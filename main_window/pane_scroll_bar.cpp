@@ -78,10 +78,15 @@ void PaneScrollBar::sliderChange(SliderChange change)
 
 void PaneScrollBar::paintEvent(QPaintEvent *event)
 {
-    if ((QRegion(rect()) - event->region()).isEmpty())
+    if ((QRegion(rect()) - event->region()).isEmpty()) {
         m_drawn = look();
-    else
+    } else {
+        // Qt draws a part under the pointer as it comes, goes or presses, and with Qt 6.8's Fusion
+        // that part leaves out the line between an arrow and the trough, which looks different
+        // too: the whole bar follows.
         m_drawn.reset();
+        update();
+    }
     QScrollBar::paintEvent(event);
 }
 

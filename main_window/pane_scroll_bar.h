@@ -18,7 +18,8 @@ public:
     explicit PaneScrollBar(QWidget *parent = nullptr);
 
     // Where the view is in the log, in positions: the log's size, the top of the view at the end,
-    // the view's top and the end of its bottom row now, and whether it follows the end.
+    // the view's top and the end of a page from there (Viewport::pageEnd), and whether it follows
+    // the end.
     struct View
     {
         qsizetype size = 0;

@@ -26,8 +26,8 @@ constexpr qsizetype kWholeLength = 512;
 // How far apart a plain text view stacks lines of `font`: a line's height rounded up, with its
 // leading, not the font's line spacing rounded to the nearest pixel, which is a pixel less for a
 // font whose spacing is a little over a whole one (IPAGothic at 11 and 12 pt) and adds up to a
-// row less or more on a screen.
-int rowHeightOf(const QFont &font)
+// row less or more on a screen; and the height of a line's text itself, unrounded.
+std::pair<int, qreal> rowHeightOf(const QFont &font)
 {
     QTextLayout layout(QString(QChar(u' ')), font);
     layout.beginLayout();
@@ -35,7 +35,8 @@ int rowHeightOf(const QFont &font)
     line.setLeadingIncluded(true);
     layout.endLayout();
     // A negative leading draws the lines closer, by whole pixels.
-    return qCeil(line.height()) + std::min(0, qCeil(line.leading()));
+    return {qCeil(line.height()) + std::min(0, qCeil(line.leading())),
+            line.naturalTextRect().height()};
 }
 
 } // namespace
@@ -48,7 +49,9 @@ void RowLayouts::setFormat(const QFont &font, int dpi, int width)
     m_font = font;
     m_dpi = dpi;
     m_width = width;
-    m_rowHeight = std::max(1, rowHeightOf(font));
+    const auto [rowHeight, lineHeight] = rowHeightOf(font);
+    m_rowHeight = std::max(1, rowHeight);
+    m_lineHeight = lineHeight;
     clear();
     keepScreens();
 }

@@ -33,6 +33,8 @@ public:
     void setFormat(const QFont &font, int dpi, int width);
     const QFont &font() const { return m_font; }
     int rowHeight() const { return m_rowHeight; }
+    // The height of a line's text, which the rows' height rounds up to whole pixels.
+    qreal lineHeight() const { return m_lineHeight; }
     // The height of the view the rows are shown in, in pixels, which sets how many are kept.
     void setViewHeight(int height);
     // The log was emptied.
@@ -94,6 +96,7 @@ private:
     int m_dpi = 0;
     int m_width = 1;
     int m_rowHeight = 1;
+    qreal m_lineHeight = 1;
     int m_viewHeight = 0;
     // How many times every row was laid out anew.
     int m_layouts = 0;

@@ -81,8 +81,12 @@ bool TextCursor::move(Move move, bool keepAnchor)
         const std::optional<qreal> x = m_x;
         const std::optional<qsizetype> to = verticalStep(move == Move::Down);
         const std::optional<qreal> kept = m_x;
-        // Past the first or the last row, to that end of the log, as a plain text view goes.
-        moveTo(to.value_or(move == Move::Down ? m_text.size() : 0), keepAnchor);
+        // Past the first or the last row a plain text view selects on to that end of the log,
+        // and moves nothing without Shift, not even a selection's anchor.
+        if (to)
+            moveTo(*to, keepAnchor);
+        else if (keepAnchor)
+            moveTo(move == Move::Down ? m_text.size() : 0, true);
         m_x = to ? kept : x;
         break;
     }

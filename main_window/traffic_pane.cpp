@@ -58,6 +58,7 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     connect(m_bar, &QAbstractSlider::actionTriggered, this, &TrafficPane::scrollBarAction);
     connect(m_bar, &PaneScrollBar::movedByReader, this, &TrafficPane::scrollBarMoved);
     connect(&m_mouse, &PaneMouse::caretMoved, this, &TrafficPane::cursorMoved);
+    connect(&m_mouse, &PaneMouse::scrolled, this, &TrafficPane::redraw);
     connect(&m_mouse, &PaneMouse::selectedAtOnce, this, &TrafficPane::publishSelection);
     connect(&m_mouse, &PaneMouse::followingResumed, this, &TrafficPane::redraw);
     connect(&m_mouse, &PaneMouse::selectionDraggedOut, this, &TrafficPane::dragSelectionOut);
@@ -111,7 +112,7 @@ void TrafficPane::setSelection(qsizetype anchor, qsizetype position)
     m_follower.holdForTheReader();
     m_pager.forget();
     m_cursor.select(anchor, position);
-    cursorMoved();
+    cursorMoved(true, PaneAnnouncer::Move::Set);
 }
 
 QString TrafficPane::selectedText() const
@@ -123,7 +124,7 @@ void TrafficPane::selectAll()
 {
     m_follower.holdForTheReader();
     m_cursor.select(0, m_log.size());
-    cursorMoved(false);
+    cursorMoved(false, PaneAnnouncer::Move::SelectAll);
 }
 
 void TrafficPane::copy() const
@@ -181,7 +182,12 @@ void TrafficPane::updateFollowing()
     } else {
         if (step.dy != 0)
             viewport()->scroll(0, step.dy);
-        viewport()->repaint(0, step.from, viewport()->width(), viewport()->height() - step.from);
+        // Above a top row that sits lower than its place (Viewport::origin), what moved up there
+        // is the row before's, which the view does not show.
+        const int above = m_view.origin().y;
+        viewport()->repaint(
+            QRegion(0, step.from, viewport()->width(), viewport()->height() - step.from)
+            + QRegion(0, 0, viewport()->width(), above));
     }
     m_follower.painted(true);
 }
@@ -205,13 +211,14 @@ void TrafficPane::updateFormat()
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     m_rows.setFormat(font, m_dpi, viewport()->width() - 2 * RowLayouts::kMargin);
     m_rows.setViewHeight(viewport()->height());
-    m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin);
+    m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin,
+                       m_rows.lineHeight());
 }
 
 bool TrafficPane::updateScrollBar()
 {
     return m_bar->showView(
-        {m_log.size(), m_view.endTop().start, topPosition(), bottomPosition(), m_view.atEnd()});
+        {m_log.size(), m_view.endTop().start, topPosition(), m_view.pageEnd(), m_view.atEnd()});
 }
 
 void TrafficPane::scrollBarAction(int action)
@@ -251,7 +258,7 @@ void TrafficPane::scrollBarMoved(int value)
     if (value == m_bar->valueOf(topPosition()))
         return;
     if (const std::optional<qsizetype> top = m_bar->topAt(value))
-        m_view.setTop(*top);
+        m_view.setTopNear(*top);
     else
         m_view.toEnd();
     redraw();
@@ -268,7 +275,7 @@ void TrafficPane::scrollRows(int rows)
     redraw();
 }
 
-void TrafficPane::cursorMoved(bool scroll)
+void TrafficPane::cursorMoved(bool scroll, PaneAnnouncer::Move move)
 {
     if (scroll)
         m_view.ensureVisible(m_cursor.position());
@@ -276,7 +283,7 @@ void TrafficPane::cursorMoved(bool scroll)
     // A drag's selection is the primary one once the button is let go.
     if (!m_mouse.isPressed())
         publishSelection();
-    m_announcer.tellCursor(m_cursor);
+    m_announcer.tellCursor(m_cursor, move);
 }
 
 void TrafficPane::publishSelection()
@@ -289,18 +296,21 @@ void TrafficPane::publishSelection()
 qsizetype TrafficPane::positionAt(QPoint point) const
 {
     const Viewport::Origin at = m_view.rowAtY(point.y());
+    // Above the log's first row a plain text view finds its start, below the last row its end.
+    if (point.y() < at.y)
+        return at.row.start;
+    if (point.y() >= at.y + m_rows.rowHeight())
+        return m_rows.endOf(at.row);
     return m_rows.positionAt(at.row, point.x() - RowLayouts::kMargin);
 }
 
 QRect TrafficPane::characterRect(qsizetype position) const
 {
-    const std::optional<int> y = m_view.yOf(position);
-    if (!y)
-        return {};
     const Row row = m_rows.rowAt(position);
     const qreal x = m_rows.xOf(row, position);
     const qreal next = m_rows.xOf(row, position + 1);
-    return QRect(int(RowLayouts::kMargin + x), *y, std::max(1, int(next - x)), m_rows.rowHeight());
+    return QRect(int(RowLayouts::kMargin + x), m_view.placeOf(position), std::max(1, int(next - x)),
+                 m_rows.rowHeight());
 }
 
 void TrafficPane::scrollToPosition(qsizetype position)
@@ -371,13 +381,14 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
         m_cursor.move(Move::Down, keep);
         break;
+    // A plain text view sets its cursor after a page at once.
     case Qt::Key_PageUp:
         m_pager.pageUp(keep);
-        cursorMoved();
+        cursorMoved(true, PaneAnnouncer::Move::Set);
         return;
     case Qt::Key_PageDown:
         m_pager.pageDown(keep);
-        cursorMoved();
+        cursorMoved(true, PaneAnnouncer::Move::Set);
         return;
     case Qt::Key_Home:
         m_cursor.move(whole ? Move::LogStart : Move::RowStart, keep);
@@ -391,7 +402,7 @@ void TrafficPane::keyPressEvent(QKeyEvent *event)
         return;
     }
     m_pager.forget();
-    cursorMoved();
+    cursorMoved(true, keep ? PaneAnnouncer::Move::SelectingKey : PaneAnnouncer::Move::Key);
 }
 
 void TrafficPane::mousePressEvent(QMouseEvent *event)
@@ -481,7 +492,7 @@ void TrafficPane::zoomBy(qreal points)
                 break;
             row = *after;
         }
-        m_view.setTop(row.start);
+        m_view.keepTop(row.start);
         redraw();
     }
 }

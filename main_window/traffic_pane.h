@@ -73,8 +73,9 @@ public:
     void copy() const;
     bool isReadOnly() const { return true; }
 
-    // In the view's coordinates: the position shown nearest to a point, where a position is shown
-    // (null if not on screen), and scrolling just far enough to show one.
+    // In the view's coordinates: the position shown nearest to a point (past the view's edges, in
+    // the rows there), where a position is shown, on screen or off it as far as a screen past
+    // either edge (Viewport::placeOf), and scrolling just far enough to show one.
     qsizetype positionAt(QPoint point) const;
     QRect characterRect(qsizetype position) const;
     void scrollToPosition(qsizetype position);
@@ -115,8 +116,8 @@ private:
     // The font a number of points larger, or smaller for fewer than none.
     void zoomBy(qreal points);
     // After the reader moved the caret or the selection: the view shows the caret, and screen
-    // readers and the primary selection hear of it.
-    void cursorMoved(bool scroll = true);
+    // readers, told as `move` tells, and the primary selection hear of it.
+    void cursorMoved(bool scroll = true, PaneAnnouncer::Move move = PaneAnnouncer::Move::Key);
     // Every selection the reader makes is the primary selection, as a plain text view makes it.
     void publishSelection();
     // The selection dragged out, as text, to wherever the reader drops it.

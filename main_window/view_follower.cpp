@@ -2,8 +2,11 @@
 
 void ViewFollower::holdForTheReader()
 {
-    if (m_view.atEnd())
-        m_view.holdAt(m_paintedTop);
+    if (!m_view.atEnd())
+        return;
+    // Moved to the end by the reader since painted, the view is where the reader put it, not yet
+    // drawn.
+    m_view.holdAt(m_view.moves() == m_paintedMoves ? m_paintedTop : m_view.origin().row.start);
 }
 
 void ViewFollower::press()
@@ -30,4 +33,5 @@ void ViewFollower::painted(bool whole)
         m_painted = {};
     m_paintedTop = origin.row.start;
     m_paintedY = origin.y;
+    m_paintedMoves = m_view.moves();
 }

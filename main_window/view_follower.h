@@ -17,7 +17,8 @@ public:
     { }
 
     // The view, if it follows the end, stays with the top last painted at its top: where the
-    // reader saw it, which may be a frame behind the end.
+    // reader saw it, which may be a frame behind the end; or, moved to the end by the reader since,
+    // where that put it.
     void holdForTheReader();
     // A button pressed in the view: following pauses.
     void press();
@@ -39,6 +40,8 @@ private:
     Viewport::Picture m_painted;
     qsizetype m_paintedTop = 0;
     int m_paintedY = 0;
+    // How often the view had been moved when it was painted.
+    int m_paintedMoves = 0;
     // Whether the view followed the end, or paused for a selection at the end, at the press.
     bool m_followedAtPress = false;
 };

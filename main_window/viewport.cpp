@@ -1,18 +1,45 @@
 #include "viewport.h"
 
+#include <QtMath>
+
 #include <algorithm>
 
-void Viewport::setGeometry(int height, int rowHeight, int margin)
+void Viewport::setGeometry(int height, int rowHeight, int margin, std::optional<qreal> lineHeight)
 {
     m_height = height;
     m_rowHeight = std::max(1, rowHeight);
     m_margin = margin;
+    const qreal rounding = m_rowHeight - lineHeight.value_or(m_rowHeight);
+    m_shiftDown = qCeil(rounding);
+    m_shiftUp = qFloor(rounding);
     m_endTop = {};
 }
 
 int Viewport::screenRows() const
 {
-    return std::max(1, (m_height - m_margin - 1) / m_rowHeight);
+    // As a plain text view counts the lines its end shows: the last row with the margin below it,
+    // within the view's height less a margin and a pixel, so a margin's room at the top too.
+    return std::max(1, (m_height - 2 * m_margin - 1) / m_rowHeight);
+}
+
+qsizetype Viewport::pageEnd() const
+{
+    const Row first = origin().row;
+    Row row = first;
+    int rows = 1;
+    for (; rows < screenRows(); ++rows) {
+        const std::optional<Row> after = m_rows.rowAfter(row);
+        if (!after)
+            break;
+        row = *after;
+    }
+    if (row.next >= 0)
+        return row.next;
+    // The empty row after the log's last line break holds no position; a plain text view counts
+    // it a row like any other, so it counts as long as the page's other rows.
+    if (row.start == row.end && rows > 1)
+        return row.end + (row.start - first.start) / (rows - 1);
+    return row.end;
 }
 
 Row Viewport::endTop() const
@@ -40,18 +67,35 @@ Viewport::Origin Viewport::origin() const
         if (held.start < end.start)
             top = held;
     }
-    return {top, m_rows.rowBefore(top) ? 0 : m_margin};
+    if (!m_rows.rowBefore(top))
+        return {top, m_margin};
+    return {top, shiftOf(top)};
+}
+
+int Viewport::shiftOf(const Row &top) const
+{
+    const std::optional<Row> before = m_rows.rowBefore(top);
+    // A row that starts a line sits in its place; the view follows the end downwards.
+    if (!before || before->next != before->end)
+        return 0;
+    return m_atEnd || m_scrolledDown ? m_shiftDown : m_shiftUp;
 }
 
 void Viewport::settle(const Row &top)
 {
+    const qsizetype was = origin().row.start;
+    if (top.start != was)
+        m_scrolledDown = top.start > was;
     m_atEnd = top.start >= endTop().start;
     m_top = top.start;
     m_held = false;
+    ++m_moves;
 }
 
 void Viewport::holdAt(qsizetype top)
 {
+    // Held where the end was drawn, which it came down to.
+    m_scrolledDown = m_scrolledDown || m_atEnd;
     m_top = top;
     m_atEnd = false;
     m_held = true;
@@ -60,6 +104,20 @@ void Viewport::holdAt(qsizetype top)
 void Viewport::setTop(qsizetype position)
 {
     settle(m_rows.rowAt(position));
+}
+
+void Viewport::setTopNear(qsizetype position)
+{
+    const Row row = m_rows.rowAt(position);
+    const std::optional<Row> after = m_rows.rowAfter(row);
+    settle(after && position - row.start > after->start - position ? *after : row);
+}
+
+void Viewport::keepTop(qsizetype position)
+{
+    const bool scrolledDown = m_scrolledDown;
+    setTop(position);
+    m_scrolledDown = scrolledDown;
 }
 
 void Viewport::scrollBy(int rows)
@@ -153,11 +211,21 @@ void Viewport::RowIterator::next()
 
 Viewport::Origin Viewport::rowAtY(int y) const
 {
-    RowIterator it = rows();
-    Origin found {it.row(), it.y()};
-    for (; it && it.y() <= y; it.next())
-        found = {it.row(), it.y()};
-    return found;
+    Origin at = origin();
+    // Past the view's edges the rows go on, a row's height each, as far as the log has rows.
+    while (y < at.y) {
+        const std::optional<Row> before = m_rows.rowBefore(at.row);
+        if (!before)
+            break;
+        at = {*before, at.y - m_rowHeight};
+    }
+    while (y >= at.y + m_rowHeight) {
+        const std::optional<Row> after = m_rows.rowAfter(at.row);
+        if (!after)
+            break;
+        at = {*after, at.y + m_rowHeight};
+    }
+    return at;
 }
 
 std::optional<int> Viewport::yOf(qsizetype position) const
@@ -170,6 +238,25 @@ std::optional<int> Viewport::yOf(qsizetype position) const
             break;
     }
     return {};
+}
+
+int Viewport::placeOf(qsizetype position) const
+{
+    const qsizetype wanted = m_rows.rowAt(position).start;
+    Origin at = origin();
+    while (wanted < at.row.start && at.y > -m_height) {
+        const std::optional<Row> before = m_rows.rowBefore(at.row);
+        if (!before)
+            break;
+        at = {*before, at.y - m_rowHeight};
+    }
+    while (wanted > at.row.start && at.y < 2 * m_height) {
+        const std::optional<Row> after = m_rows.rowAfter(at.row);
+        if (!after)
+            break;
+        at = {*after, at.y + m_rowHeight};
+    }
+    return at.y;
 }
 
 Viewport::Picture Viewport::picture() const

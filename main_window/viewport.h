@@ -40,7 +40,7 @@ public:
 
 // Which rows a view of a given height shows, and where: its top is a row, or the end, which it
 // then follows as the log grows. As a plain text view does it, the first row of the log sits a
-// margin below the view's top, and at the end the last row leaves a margin and a pixel below it.
+// margin below the view's top, and at the end the last row leaves two margins and a pixel below it.
 // Knows nothing of widgets: heights and y are pixels, from the view's top.
 class Viewport
 {
@@ -49,7 +49,9 @@ public:
         : m_rows(rows)
     { }
 
-    void setGeometry(int height, int rowHeight, int margin);
+    // `lineHeight` is the height of a line's text, which the rows' height rounds to whole pixels;
+    // the rows' own unless given.
+    void setGeometry(int height, int rowHeight, int margin, std::optional<qreal> lineHeight = {});
     int height() const { return m_height; }
     int rowHeight() const { return m_rowHeight; }
 
@@ -67,13 +69,22 @@ public:
     {
         m_atEnd = true;
         m_held = false;
+        ++m_moves;
     }
+    // How often the view was moved to a top or the end, so that a later look can tell it moved.
+    int moves() const { return m_moves; }
     // The view stays with `top` at its top, whatever arrives: where it was drawn last.
     void holdAt(qsizetype top);
     // Whether the view is where it was held, not moved since.
     bool held() const { return m_held; }
     // Starts the view at the row that shows `position`, or at the end if that is further.
     void setTop(qsizetype position);
+    // Starts the view at the row that starts nearest `position`, as a plain text view's scroll bar
+    // rounds to a row, or at the end if that is further.
+    void setTopNear(qsizetype position);
+    // The view's top row, laid out anew, is the one that shows `position`: the view keeps its
+    // place, as scrolled neither up nor down.
+    void keepTop(qsizetype position);
     // Scrolls by whole rows, down for positive ones, no further than either end.
     void scrollBy(int rows);
     // Scrolls just far enough that the row showing `position` is wholly on screen.
@@ -108,11 +119,14 @@ public:
     };
     RowIterator rows() const { return RowIterator(*this, origin()); }
 
-    // The row at a height of the view, above the top the top row and below the rows the last one
-    // on screen, with the y of its top.
+    // The row at a height of the view, on screen or past its top or bottom, with the y of its top;
+    // above the log's first row that row, below its last row that one.
     Origin rowAtY(int y) const;
     // The y of the top of the row that shows `position`, none if it is not on screen.
     std::optional<int> yOf(qsizetype position) const;
+    // The y of the top of that row on screen or off it, as far as a screen past either edge; a
+    // row further off is placed that far, past the rows between, which are not laid out for it.
+    int placeOf(qsizetype position) const;
 
     // What a picture of the view showed, so that a later one can be had by moving it and drawing
     // only what changed: the last row of the log, which alone may have grown, and its y.
@@ -131,15 +145,22 @@ public:
     };
     Step stepFrom(const Picture &picture) const;
 
-    // The top of the view at the end: the first of the last rows that fit above the margin.
+    // The top of the view at the end: the first of the last rows the end shows.
     Row endTop() const;
 
-    // The rows the end shows: those that fit above the bottom margin. A page of the wheel.
+    // The rows the end shows: those that fit with two margins and a pixel to spare. A page of the
+    // wheel.
     int screenRows() const;
+    // Where a page from the view's top ends: after as many rows as the end shows, or at the log's
+    // end, past it by a row's worth for the empty row after a last line break. What the scroll
+    // bar's handle stands for, as a plain text view's counts those rows.
+    qsizetype pageEnd() const;
 
 private:
     // After a move: a top at or past the end's is the end.
     void settle(const Row &top);
+    // How far below its place the top row `top` sits (see m_shiftDown).
+    int shiftOf(const Row &top) const;
 
     const RowSource &m_rows;
     // The end's top is looked for several times a refresh, and found once.
@@ -152,6 +173,14 @@ private:
     int m_height = 0;
     int m_rowHeight = 1;
     int m_margin = 0;
+    // How much lower than a row's place the rows sit when the top row is not the first of its
+    // line, as a plain text view shows them: its view moves by whole pixels from the line's text
+    // above, whose height the row rounds, so a pixel lower where it scrolled down to it than
+    // where it scrolled up (or as many as the rounding makes).
+    int m_shiftDown = 0;
+    int m_shiftUp = 0;
+    bool m_scrolledDown = false;
+    int m_moves = 0;
     bool m_atEnd = true;
     bool m_held = false;
     // The top when not at the end: a position its row shows.

@@ -19,27 +19,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What the widgets told screen readers of their caret and selection, as Qt's AT-SPI bridge hears
-// it, kept apart for each widget: the caret's last offset, the last selection (none once it is
-// empty), and whether a step told of a caret move at all.
-struct Told
-{
-    std::optional<int> caret;
-    std::optional<std::pair<int, int>> selection;
-    bool caretMoved = false;
-    bool operator==(const Told &) const = default;
-};
-
-char *toString(const Told &told)
-{
-    const QString caret = told.caret ? QString::number(*told.caret) : u"none"_s;
-    const QString selection = told.selection
-        ? u"%1-%2"_s.arg(told.selection->first).arg(told.selection->second)
-        : u"none"_s;
-    return qstrdup(qPrintable(u"caret %1 (%2), selection %3"_s.arg(
-        caret, told.caretMoved ? u"moved"_s : u"still"_s, selection)));
-}
-
-QHash<const QObject *, Told> told;
+// it, kept apart for each widget, in the order told: "caret 5" for the caret at 5, "selection 3-5"
+// for a selection from its anchor at 3 to the caret at 5 ("selection 5-5" once it is empty).
+QHash<const QObject *, QStringList> told;
 QAccessible::UpdateHandler bridge = nullptr;
 
 // A change of a widget's text as told: where, and the text inserted, or blanks for one removed.
@@ -54,7 +36,7 @@ QHash<const QObject *, QList<Change>> changes;
 // Sees each event on its way to the bridge, which gets it as before.
 void listen(QAccessibleEvent *event)
 {
-    Told &of = told[event->object()];
+    QStringList &of = told[event->object()];
     if (event->type() == QAccessible::TextInserted) {
         const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
         changes[event->object()].append(
@@ -63,17 +45,10 @@ void listen(QAccessibleEvent *event)
         const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
         changes[event->object()].append({false, removed->changePosition(), removed->textRemoved()});
     } else if (event->type() == QAccessible::TextCaretMoved) {
-        of.caret = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
-        of.caretMoved = true;
+        of << u"caret %1"_s.arg(static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition());
     } else if (event->type() == QAccessible::TextSelectionChanged) {
         const auto *selected = static_cast<QAccessibleTextSelectionEvent *>(event);
-        of.caret = selected->cursorPosition();
-        // A plain text view tells the anchor first, which may come after the caret.
-        const auto [from, to] = std::minmax({selected->selectionStart(), selected->selectionEnd()});
-        if (from == to)
-            of.selection.reset();
-        else
-            of.selection = std::pair(from, to);
+        of << u"selection %1-%2"_s.arg(selected->selectionStart()).arg(selected->selectionEnd());
     }
     if (bridge)
         bridge(event);
@@ -307,6 +282,11 @@ private Q_SLOTS:
                                            << qsizetype(66) << qsizetype(0);
         QTest::newRow("a double click") << QStringList {u"dclick"_s, u"S+Right"_s, u"C+Home"_s}
                                         << qsizetype(32) << qsizetype(0);
+        QTest::newRow("everything selected, and the keys after it")
+            << QStringList {u"Right"_s, u"C+A"_s,     u"Down"_s, u"S+Down"_s,   u"Up"_s,
+                            u"C+A"_s,   u"PgUp"_s,    u"C+A"_s,  u"S+C+Home"_s, u"C+A"_s,
+                            u"C+A"_s,   u"S+Right"_s, u"C+End"_s}
+            << qsizetype(0) << qsizetype(0);
     }
 
     void likeAPlainTextView()
@@ -329,26 +309,27 @@ private Q_SLOTS:
         // was given its text at once.
         pane.setSelection(0, 0);
 
-        told.clear();
         for (const QString &action : actions) {
-            told[&pane].caretMoved = told[&reference].caretMoved = false;
+            told.clear();
             QVERIFY2(act(&pane, pane.viewport(), action, atPoint, toPoint), qPrintable(action));
             QVERIFY2(act(&reference, reference.viewport(), action, atPoint, toPoint),
                      qPrintable(action));
+            if (told[&pane] != told[&reference])
+                qWarning("after %s", qPrintable(action));
             QCOMPARE(told[&pane], told[&reference]);
 
-            // What the screen reader was told is what copying gives, at the offsets of the text
-            // it reads.
+            // What the screen reader reads is what copying gives, at the offsets of the text it
+            // reads.
             const QTextCursor cursor = reference.textCursor();
-            QCOMPARE(told[&pane].caret.value_or(0), cursor.position());
             QCOMPARE(text->cursorPosition(), cursor.position());
-            if (told[&pane].selection) {
-                const auto [from, until] = *told[&pane].selection;
+            QCOMPARE(text->selectionCount(), cursor.hasSelection() ? 1 : 0);
+            if (cursor.hasSelection()) {
+                int from = 0;
+                int until = 0;
+                text->selection(0, &from, &until);
                 QCOMPARE(text->text(from, until), pane.selectedText());
                 QCOMPARE(pane.selectedText(),
                          cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
-            } else {
-                QVERIFY(!pane.hasSelection());
             }
         }
     }
@@ -449,11 +430,10 @@ private Q_SLOTS:
             = QAccessible::queryAccessibleInterface(&reference)->textInterface();
         const QStringList entries = kReceived.split(u"\r\n"_s);
         qsizetype arrived = 0;
-        told.clear();
         // An entry arriving, "+", or a key.
         for (const QString &step : {u"+"_s, u"+"_s, u"Up"_s, u"+"_s, u"C+End"_s, u"+"_s, u"S+Up"_s,
                                     u"+"_s, u"Left"_s, u"+"_s, u"C+End"_s, u"+"_s}) {
-            told[&pane].caretMoved = told[&reference].caretMoved = false;
+            told.clear();
             if (step == u"+"_s) {
                 const QString was = pane.copiedText(0, views.log.store().size());
                 views.log.append(entries[arrived++ % entries.size()] + u"\r\n"_s);
@@ -466,6 +446,8 @@ private Q_SLOTS:
                 QVERIFY2(act(&reference, reference.viewport(), step, {}, {}), qPrintable(step));
             }
             QCOMPARE(paneText->characterCount(), referenceText->characterCount());
+            if (told[&pane] != told[&reference])
+                qWarning("after %s", qPrintable(step));
             QCOMPARE(told[&pane], told[&reference]);
             QCOMPARE(paneText->cursorPosition(), referenceText->cursorPosition());
             int from = 0;

@@ -631,6 +631,72 @@ private Q_SLOTS:
         QCOMPARE(text->text(0, text->characterCount()), shown({logged}));
     }
 
+    void screenReaderFindsCharactersOffScreen_data()
+    {
+        // How many rows past the rows on screen, from line 50 at the top: below for 0 and more,
+        // above for less.
+        QTest::addColumn<int>("past");
+        QTest::newRow("the row just below the view") << 0;
+        QTest::newRow("a row below the view") << 5;
+        QTest::newRow("the row just above the view") << -1;
+        QTest::newRow("a row above the view") << -6;
+        QTest::newRow("far below") << 120;
+        QTest::newRow("far above") << -50;
+    }
+
+    // A screen reader asking where a character off screen is finds it past the edge it lies
+    // beyond, where scrolling shows it: as far as a screen off, where it is; further off, at least
+    // that far.
+    void screenReaderFindsCharactersOffScreen()
+    {
+        QFETCH(int, past);
+
+        PaneRig rig(QSize(300, 150));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
+        const QString logged = manyLines(200);
+        log.append(logged);
+        QVERIFY(upToDate(pane));
+        QScrollBar *bar = pane.verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        for (int i = 0; i < 50; ++i)
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QVERIFY(upToDate(pane));
+        QCOMPARE(pane.rowsOnScreen().first(), u"line 50"_s);
+
+        const bool below = past >= 0;
+        const int line = 50 + past + (below ? int(pane.rowsOnScreen().size()) : 0);
+        const qsizetype position = logged.indexOf(u"line %1\r"_s.arg(line)) + 2;
+        const int offset = int(shown({logged.left(position)}).size());
+        QAccessibleTextInterface *text
+            = QAccessible::queryAccessibleInterface(&pane)->textInterface();
+        const QRect view(pane.viewport()->mapToGlobal(QPoint(0, 0)), pane.viewport()->size());
+        const QRect offScreen = text->characterRect(offset);
+        QVERIFY(offScreen.isValid());
+        QVERIFY2(below ? offScreen.top() > view.bottom() : offScreen.bottom() < view.top(),
+                 qPrintable(u"at %1, the view from %2 to %3"_s.arg(offScreen.top())
+                                .arg(view.top())
+                                .arg(view.bottom())));
+
+        int rows = 0;
+        while (!view.contains(text->characterRect(offset))) {
+            bar->triggerAction(below ? QAbstractSlider::SliderSingleStepAdd
+                                     : QAbstractSlider::SliderSingleStepSub);
+            rows += below ? 1 : -1;
+            QVERIFY(std::abs(rows) <= 200);
+        }
+        QVERIFY(upToDate(pane));
+        const QRect onScreen = text->characterRect(offset);
+        QCOMPARE(offScreen.left(), onScreen.left());
+        QCOMPARE(offScreen.size(), onScreen.size());
+        if (std::abs(past) < pane.rowsOnScreen().size()) {
+            QCOMPARE(offScreen.top(), onScreen.top() + rows * pane.rows().rowHeight());
+        } else {
+            QVERIFY(below ? offScreen.top() >= view.bottom() + view.height() / 2
+                          : offScreen.bottom() <= view.top() - view.height() / 2);
+        }
+    }
+
     // Selecting by keyboard: the caret moves by characters, lines and to either end, Shift
     // holding the other end of the selection where it was.
     void keyboardSelection()

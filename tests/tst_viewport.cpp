@@ -96,20 +96,34 @@ private Q_SLOTS:
         QCOMPARE(tops.join(u' '), QStringLiteral("0@4 6@14 16@24 26@34 32@44"));
     }
 
-    // At the end the rows that fit above the bottom margin and a pixel show, from y 0.
+    void theEndLeavesTheMargin_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("room for nine rows and the margins") << kHeight << 9;
+        // 95 pixels hold nine rows with a margin and a pixel below them, but not a margin more.
+        QTest::newRow("room for nine rows and one margin") << kHeight - 5 << 8;
+    }
+
+    // At the end the rows that fit with a margin's room above them and a margin and a pixel below
+    // show, from y 0, as a plain text view counts the lines its end shows.
     void theEndLeavesTheMargin()
     {
+        QFETCH(int, height);
+        QFETCH(int, shown);
+
         FixedRows rows(std::vector<qsizetype>(30, 4), 10);
         Viewport view(rows);
-        view.setGeometry(kHeight, kRow, kMargin);
+        view.setGeometry(height, kRow, kMargin);
         QVERIFY(view.atEnd());
-        QCOMPARE(view.origin().row.start, rows.lineStart(21));
+        QCOMPARE(view.screenRows(), shown);
+        QCOMPARE(view.origin().row.start, rows.lineStart(30 - shown));
         QCOMPARE(view.origin().y, 0);
         int last = 0;
         for (auto it = view.rows(); it; it.next())
             last = it.y();
-        QCOMPARE(last, 8 * kRow);
-        QVERIFY(last + kRow <= kHeight - kMargin - 1);
+        QCOMPARE(last, (shown - 1) * kRow);
+        QVERIFY(last + kRow <= height - 2 * kMargin - 1);
     }
 
     void scrollingByRows_data()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "cid.h"
 #include "reference_view.h"
 #include "traffic_log.h"
 #include "traffic_pane.h"
 
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QScrollBar>
@@ -47,6 +49,21 @@ inline QPoint centreOf(const QScrollBar &bar, QStyle::SubControl control)
     return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, control, &bar).center();
 }
 
+// The size and the font a pane has: those of the window's receive pane, where a reader reads what
+// the device sent, at the resolution the test runs at.
+struct PaneLook
+{
+    QSize size;
+    QFont font;
+};
+
+inline PaneLook receivePaneLook()
+{
+    const CID window;
+    const auto *pane = window.findChild<TrafficPane *>(QStringLiteral("Rx1"));
+    return {pane->size(), pane->font()};
+}
+
 // A log and the pane that shows it, of `size` where one is given: where the pane tests start. A
 // test names the two as `auto &[log, pane] = rig`, gives the pane what it must hold before it is
 // shown, if anything, and verifies show() before it goes on.
@@ -77,6 +94,11 @@ struct PaneAndReference
         : rig(size)
         , referenceView(holding(rig, logged), size, rig.pane.font())
     { }
+    // Both with the size and the font of `look`.
+    PaneAndReference(const QString &logged, const PaneLook &look)
+        : rig(look.size)
+        , referenceView(holding(rig, logged, look.font), look.size, look.font)
+    { }
 
     // Shows both; whether both came on screen, the pane drew what it holds, and their views are
     // as wide, so that the same text wraps into the same rows.
@@ -94,9 +116,12 @@ struct PaneAndReference
     QPlainTextEdit &reference = referenceView.edit;
 
 private:
-    // What the rig's pane shows once its log holds `logged`.
-    static QString holding(PaneRig &rig, const QString &logged)
+    // What the rig's pane shows once its log holds `logged`, in `font` where one is given.
+    static QString holding(PaneRig &rig, const QString &logged,
+                           const std::optional<QFont> &font = {})
     {
+        if (font)
+            rig.pane.setFont(*font);
         rig.log.append(logged);
         return rig.pane.copiedText(0, rig.log.size());
     }

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 // A key a reader presses, as the pane tests write it: its name with the modifiers before it
-// ("S+" Shift, "C+" Ctrl, "A+" Alt, "M+" Meta), such as "S+C+End". False, and nothing pressed, for
-// a name it does not know.
+// ("S+" Shift, "C+" Ctrl, "A+" Alt, "M+" Meta), such as "S+C+End" or "C+A". False, and nothing
+// pressed, for a name it does not know.
 inline bool pressReaderKey(QWidget *widget, const QString &action)
 {
     Qt::KeyboardModifiers modifiers;
@@ -30,7 +30,7 @@ inline bool pressReaderKey(QWidget *widget, const QString &action)
         {QStringLiteral("Left"), Qt::Key_Left},   {QStringLiteral("Right"), Qt::Key_Right},
         {QStringLiteral("Home"), Qt::Key_Home},   {QStringLiteral("End"), Qt::Key_End},
         {QStringLiteral("PgUp"), Qt::Key_PageUp}, {QStringLiteral("PgDn"), Qt::Key_PageDown},
-        {QStringLiteral("Space"), Qt::Key_Space},
+        {QStringLiteral("Space"), Qt::Key_Space}, {QStringLiteral("A"), Qt::Key_A},
     };
     const auto found = names.constFind(key);
     if (found == names.cend())
