@@ -72,8 +72,10 @@ test: deps-test format-check build
 
 # `make test` on a fresh minimal Debian (mmdebstrap) from a clone of the committed HEAD; root.
 # `make test-fresh DEBIAN=13` picks the release, 12 or 13; this machine's own by default.
+# FRESH names other targets to make there, e.g. FRESH="test-windows WERROR=1".
+FRESH ?= test
 test-fresh:
-	@DEBIAN="$(DEBIAN)" scripts/test-fresh
+	@DEBIAN="$(DEBIAN)" scripts/test-fresh $(FRESH)
 
 demo: deps build
 	@scripts/demo $(BUILD)
