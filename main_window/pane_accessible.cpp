@@ -92,17 +92,20 @@ public:
     {
         return told(spanAt(offset, type), startOffset, endOffset);
     }
+    // The span next to the one at the offset: the one that holds the offset before its start, or
+    // its end. There is none before the first or after the last, which Qt's text interfaces tell
+    // as no text from -1 to -1.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
                              int *endOffset) const override
     {
-        // The span that holds the offset before this one's start; at the text's start, this one.
         const int start = spanAt(offset, type).first;
-        return told(spanAt(start > 0 ? start - 1 : offset, type), startOffset, endOffset);
+        return told(start > 0 ? spanAt(start - 1, type) : kNoSpan, startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
                             int *endOffset) const override
     {
-        return told(spanAt(spanAt(offset, type).second, type), startOffset, endOffset);
+        const int end = spanAt(offset, type).second;
+        return told(end < characterCount() ? spanAt(end, type) : kNoSpan, startOffset, endOffset);
     }
     int characterCount() const override { return clampToInt(text().copiedSize()); }
     QRect characterRect(int offset) const override
@@ -176,6 +179,8 @@ private:
         }
         return {offsetOf(span.first), offsetOf(span.second)};
     }
+    // What is told where there is no span; text() gives no text for it.
+    static constexpr std::pair<int, int> kNoSpan {-1, -1};
     QString told(std::pair<int, int> span, int *startOffset, int *endOffset) const
     {
         *startOffset = span.first;

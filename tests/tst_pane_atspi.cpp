@@ -133,6 +133,24 @@ Span ask(QAccessibleTextInterface *text, Asked asked, int offset,
     return span;
 }
 
+// The span before or after the one that `at` gives at an offset: the one `at` gives at the offset
+// before that span's start, or at its end; none, no text from -1 to -1, before the first span or
+// after the last, as Qt's own text interface answers there. A plain text view steps so on Qt 6.4
+// and 6.8 but gives the first or the last span again at either end; on Qt 6.11 it steps
+// otherwise: before an offset, the last span that ends at or before it; after it, the one after
+// the next (the character after offset 0 is the one at 2). So the pane is held against a plain
+// text view's spans at offsets, and the spans next to those are stepped from them here.
+template<typename At>
+Span nextTo(Asked asked, int offset, int characterCount, At at)
+{
+    const Span here = at(offset);
+    if (asked == Asked::Before && here.start > 0)
+        return at(here.start - 1);
+    if (asked == Asked::After && here.end < characterCount)
+        return at(here.end);
+    return {{}, -1, -1};
+}
+
 // The AT-SPI names of the boundaries a screen reader asks at, with the numbers it sends.
 const std::pair<const char *, uint> kAtSpiBoundaries[] = {
     {"CHAR", 0},         {"WORD_START", 1}, {"WORD_END", 2}, {"SENTENCE_START", 3},
@@ -178,27 +196,28 @@ public:
         return {};
     }
 
+    // How the spans before and after an offset are found: asked for, or stepped from the spans
+    // at offsets (see nextTo).
+    enum class Beside { AskedFor, Stepped };
+
     // Asks each method at each boundary and offset of the object at `path`, in a thread of its
     // own while this one goes on answering. In the order of the loops: methods, boundaries,
     // offsets.
-    QList<Span> askAll(const QString &bridge, const QString &path, const QList<int> &offsets)
+    QList<Span> askAll(const QString &service, const QString &path, const QList<int> &offsets,
+                       Beside beside = Beside::AskedFor, int characterCount = 0)
     {
         QList<Span> spans;
         std::unique_ptr<QThread> asking(QThread::create([&] {
-            for (const char *method : kAtSpiMethods) {
+            for (const Asked asked : {Asked::At, Asked::Before, Asked::After}) {
                 for (const auto &[boundary, type] : kAtSpiBoundaries) {
+                    const auto call = [&](Asked method, int offset) {
+                        return ask(service, path, method, offset, boundary, type);
+                    };
                     for (const int offset : offsets) {
-                        QDBusMessage call = QDBusMessage::createMethodCall(
-                            bridge, path, u"org.a11y.atspi.Text"_s, QString::fromLatin1(method));
-                        call << offset << type;
-                        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kAnswerMs);
-                        if (reply.type() != QDBusMessage::ReplyMessage) {
-                            qFatal("%s(%d, %s) got no answer within %d ms: %s", method, offset,
-                                   boundary, kAnswerMs, qPrintable(reply.errorMessage()));
-                        }
-                        spans.append({reply.arguments().value(0).toString(),
-                                      reply.arguments().value(1).toInt(),
-                                      reply.arguments().value(2).toInt()});
+                        spans.append(asked == Asked::At || beside == Beside::AskedFor
+                                         ? call(asked, offset)
+                                         : nextTo(asked, offset, characterCount,
+                                                  [&](int at) { return call(Asked::At, at); }));
                     }
                 }
             }
@@ -211,6 +230,22 @@ public:
     }
 
 private:
+    Span ask(const QString &service, const QString &path, Asked asked, int offset,
+             const char *boundary, uint type)
+    {
+        const char *method = kAtSpiMethods[int(asked)];
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, u"org.a11y.atspi.Text"_s,
+                                                           QString::fromLatin1(method));
+        call << offset << type;
+        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kAnswerMs);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            qFatal("%s(%d, %s) got no answer within %d ms: %s", method, offset, boundary, kAnswerMs,
+                   qPrintable(reply.errorMessage()));
+        }
+        return {reply.arguments().value(0).toString(), reply.arguments().value(1).toInt(),
+                reply.arguments().value(2).toInt()};
+    }
+
     QDBusConnection m_bus;
 };
 
@@ -344,7 +379,7 @@ private Q_SLOTS:
 
     // Every span a screen reader may ask for, at every offset from the start to the end, is
     // the one a plain text view gives: the character, the word, the sentence and the row as
-    // shown, and the paragraph, at, before and after the offset.
+    // shown, and the paragraph, at the offset, and those next to it before and after (nextTo).
     void piecesLikeAPlainTextView()
     {
         QFETCH(QString, logged);
@@ -365,7 +400,12 @@ private Q_SLOTS:
             for (const Asked asked : {Asked::At, Asked::Before, Asked::After}) {
                 for (int offset = 0; offset <= reference->characterCount(); ++offset) {
                     const Span got = ask(pane, asked, offset, type);
-                    const Span expected = ask(reference, asked, offset, type);
+                    const auto at = [&](int spanAt) {
+                        return ask(reference, Asked::At, spanAt, type);
+                    };
+                    const Span expected = asked == Asked::At
+                        ? at(offset)
+                        : nextTo(asked, offset, reference->characterCount(), at);
                     if (got != expected)
                         qWarning("the %s %s offset %d", name, kAskedNames[int(asked)], offset);
                     QCOMPARE(got, expected);
@@ -384,7 +424,7 @@ private Q_SLOTS:
 
     // What a screen reader asks over AT-SPI, as Orca asks it at every move of the caret, is
     // answered, and as for a plain text view: each boundary at the first, the second, a middle
-    // and the last offset and at the end, at, before and after.
+    // and the last offset and at the end, at, before and after (nextTo).
     void piecesThroughTheBridge()
     {
         QFETCH(QString, logged);
@@ -402,7 +442,8 @@ private Q_SLOTS:
                 offsets.append(offset);
         }
         const QList<Span> pane = reader.askAll(bridge, pathOf(&views.pane), offsets);
-        const QList<Span> reference = reader.askAll(bridge, pathOf(&views.reference), offsets);
+        const QList<Span> reference = reader.askAll(bridge, pathOf(&views.reference), offsets,
+                                                    Reader::Beside::Stepped, end);
         QCOMPARE(pane.size(), reference.size());
         for (qsizetype i = 0; i < pane.size(); ++i) {
             const qsizetype perMethod = std::size(kAtSpiBoundaries) * offsets.size();

@@ -9,7 +9,9 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -143,6 +145,52 @@ QStringList mixedEntries()
 QImage onScreen(const QWidget &widget)
 {
     return widget.screen()->grabWindow(widget.winId()).toImage();
+}
+
+// The pixels of the scroll bar, in the device pixels of its window, that its style draws one way
+// or another as the pointer is over `control` or presses it. Qt redraws only that control's own
+// rectangle as the pointer comes, presses, lets go and leaves, while a style may draw the state
+// beyond it: Fusion on Qt 6.8 fills the row above the down arrow, under the arrow's outline, with
+// the arrow's state, so that after a click that row shows the arrow pressed and a repaint shows
+// it under the pointer. What those pixels show is Qt's own drawing of the control under the
+// pointer; everything else of the bar is the pane's to keep up to date.
+QRegion drawnForThePointer(const QScrollBar &bar, QStyle::SubControl control)
+{
+    QStyleOptionSlider option = styleOptionOf(bar);
+    option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken);
+    const qreal ratio = bar.devicePixelRatio();
+    const auto drawn = [&](QStyle::State state, QStyle::SubControls active) {
+        QStyleOptionSlider look = option;
+        look.state |= state;
+        look.activeSubControls = active;
+        QImage image(bar.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        bar.style()->drawComplexControl(QStyle::CC_ScrollBar, &look, &painter, &bar);
+        return image;
+    };
+    const QImage away = drawn({}, QStyle::SC_None);
+    const QImage over = drawn(QStyle::State_MouseOver, control);
+    const QImage pressed = drawn(QStyle::State_MouseOver | QStyle::State_Sunken, control);
+    QRegion pixels;
+    for (int y = 0; y < away.height(); ++y) {
+        for (int x = 0; x < away.width(); ++x) {
+            if (away.pixel(x, y) != over.pixel(x, y) || away.pixel(x, y) != pressed.pixel(x, y))
+                pixels += QRect(x, y, 1, 1);
+        }
+    }
+    return pixels.translated(bar.mapTo(bar.window(), QPoint()) * ratio);
+}
+
+// An image of a window with `pixels` of it blanked, to compare what else it shows.
+QImage without(QImage image, const QRegion &pixels)
+{
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &rect : pixels)
+        painter.fillRect(rect, Qt::transparent);
+    return image;
 }
 
 // The left button moved with, to a point of a widget.
@@ -938,7 +986,8 @@ private Q_SLOTS:
 
     // Clicked with the pointer left where it clicked, on an arrow or in the trough, the bar on
     // screen is what a repaint of it draws after every click: Qt draws only the part under the
-    // pointer when the pointer comes or goes, which must not pass for the handle drawn anew.
+    // pointer when the pointer comes or goes, which must not pass for the handle drawn anew. What
+    // Qt draws of that part's state is Qt's (see drawnForThePointer).
     void theScrollBarUnderThePointer()
     {
         QFETCH(QStyle::SubControl, control);
@@ -962,7 +1011,15 @@ private Q_SLOTS:
             QVERIFY(bar->value() != before);
             const QImage shown = onScreen(pane);
             bar->repaint();
-            QCOMPARE(shown, onScreen(pane));
+            const QRegion qts = drawnForThePointer(*bar, control);
+            // None of it is the handle, which shows where the view is.
+            const QStyleOptionSlider option = styleOptionOf(*bar);
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                              QStyle::SC_ScrollBarSlider, bar);
+            const qreal ratio = pane.devicePixelRatio();
+            QVERIFY(!qts.intersects(
+                QRect((bar->mapTo(&pane, handle.topLeft()) * ratio), handle.size() * ratio)));
+            QCOMPARE(without(shown, qts), without(onScreen(pane), qts));
         }
     }
 

@@ -1,7 +1,9 @@
 """atspi_tree.py PID [BUTTON]: what a screen reader finds of the program with process id PID on
 the accessibility bus. Waits until its window is there with its controls, then prints the window
 and each control on it, one a line: role, name, description, tab-separated, the window's line
-followed by its states. With BUTTON, then presses the push button of that name the way a screen
+followed by its states. The role is the AT-SPI constant screen readers act on (ROLE_PUSH_BUTTON),
+not its display name, which is at-spi2-core's wording and changes with it ("push button" is
+"button" from 2.56 on). With BUTTON, then presses the push button of that name the way a screen
 reader's user would, through its action."""
 
 import sys
@@ -34,7 +36,7 @@ def find_window():
 
 
 def line(node):
-    return "\t".join((node.getRoleName(), node.name, node.description))
+    return "\t".join((str(pyatspi.Role(int(node.getRole()))), node.name, node.description))
 
 
 window = find_window()

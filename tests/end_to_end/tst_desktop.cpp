@@ -115,14 +115,14 @@ AtSpiView atSpi(qint64 pid, const QStringList &press = {})
 
 // What a screen reader should find: the window, then each control, role, name, description.
 const QStringList kAccessibleControls {
-    u"text\t受信\t機器から受け取った内容"_s,
-    u"text\t送信\t機器へ送った内容"_s,
-    u"text\tCOMポート\t"_s,
-    u"label\tCOMポート\t"_s,
-    u"text\t発信番号\t"_s,
-    u"label\t発信番号\t"_s,
-    u"push button\t発信\t"_s,
-    u"push button\t停止\t"_s,
+    u"ROLE_TEXT\t受信\t機器から受け取った内容"_s,
+    u"ROLE_TEXT\t送信\t機器へ送った内容"_s,
+    u"ROLE_TEXT\tCOMポート\t"_s,
+    u"ROLE_LABEL\tCOMポート\t"_s,
+    u"ROLE_TEXT\t発信番号\t"_s,
+    u"ROLE_LABEL\t発信番号\t"_s,
+    u"ROLE_PUSH_BUTTON\t発信\t"_s,
+    u"ROLE_PUSH_BUTTON\t停止\t"_s,
 };
 
 } // namespace
@@ -181,9 +181,20 @@ private Q_SLOTS:
     }
 
     // On a Wayland compositor, without X: Korvane starts, asks for its fixed size and nothing
-    // else, polls once 発信 is pressed, and hangs up when told to end.
+    // else, polls once 発信 is pressed, and hangs up when told to end. Weston draws no window
+    // decorations, so Qt draws its own around the window, as on GNOME; without them, as where the
+    // compositor decorates the window itself, the window is its content alone.
+    void waylandFromStartToHangUp_data()
+    {
+        QTest::addColumn<bool>("decorated");
+        QTest::newRow("Qt's decorations") << true;
+        QTest::newRow("no decorations") << false;
+    }
+
     void waylandFromStartToHangUp()
     {
+        QFETCH(bool, decorated);
+
         DisplayServer server(DisplayServer::Wayland);
         QVERIFY2(server.isRunning(), qPrintable(server.log()));
         PortFolder folder;
@@ -194,6 +205,8 @@ private Q_SLOTS:
         QProcessEnvironment env = server.environment();
         // The client's side of the Wayland protocol, on standard error: the sizes it asks for.
         env.insert(u"WAYLAND_DEBUG"_s, u"1"_s);
+        if (!decorated)
+            env.insert(u"QT_WAYLAND_DISABLE_WINDOWDECORATION"_s, u"1"_s);
         korvane.setProcessEnvironment(env);
         korvane.start(QStringLiteral(KORVANE_BINARY), {});
         QVERIFY(korvane.waitForStarted());
@@ -218,14 +231,59 @@ private Q_SLOTS:
             qPrintable(u"ended with %1; its messages: %2"_s.arg(ending, messages.join(u'\n'))));
         QCOMPARE(device.received(), QByteArray("/S\r\n/H00\r\n"));
 
-        // The window's top level asks for the same least and greatest size: 466 x 214 at
-        // 96 DPI, as on X11.
-        QStringList sizes;
-        static const QRegularExpression request(
-            u"xdg_toplevel@\\d+\\.set_(min|max)_size\\((\\d+), (\\d+)\\)"_s);
-        for (const QRegularExpressionMatch &match : request.globalMatch(protocol))
-            sizes << match.captured(1) + u' ' + match.captured(2) + u'x' + match.captured(3);
-        QCOMPARE(sizes, (QStringList {u"min 466x214"_s, u"max 466x214"_s}));
+        // libwayland names an object "xdg_toplevel@15" up to 1.22 and "xdg_toplevel#15" from
+        // 1.23 on.
+        const auto sizesIn = [&protocol](const QString &request) {
+            QStringList sizes;
+            const QRegularExpression pattern(request);
+            for (const QRegularExpressionMatch &match : pattern.globalMatch(protocol))
+                sizes << match.captured(u"kind"_s) + match.captured(u"width"_s) + u'x'
+                        + match.captured(u"height"_s);
+            return sizes;
+        };
+        const QString size = uR"((?<width>\d+), (?<height>\d+))"_s;
+        const QStringList hints
+            = sizesIn(uR"(xdg_toplevel[@#]\d+\.set_(?<kind>min|max)_size\()"_s + size);
+        const QStringList geometries
+            = sizesIn(uR"(xdg_surface[@#]\d+\.set_window_geometry\(-?\d+, -?\d+, )"_s + size);
+        const QStringList buffers = sizesIn(
+            uR"(wl_shm_pool[@#]\d+\.create_buffer\(new id wl_buffer[@#]\d+, \d+, )"_s + size);
+
+        // The window never changes size: it sets one window geometry, and every buffer it draws
+        // into is that size, at 96 DPI.
+        QVERIFY2(!geometries.isEmpty() && geometries.count(geometries[0]) == geometries.size(),
+                 qPrintable(geometries.join(u' ')));
+        const QString window = geometries[0];
+        QVERIFY2(!buffers.isEmpty() && buffers.count(window) == buffers.size(),
+                 qPrintable(window + u": "_s + buffers.join(u' ')));
+        // Every request for a least size comes with one for the same greatest, all before the
+        // window is first drawn: the compositor is never told it may resize the window.
+        QVERIFY2(!hints.isEmpty() && hints.size() % 2 == 0, qPrintable(hints.join(u' ')));
+        QVERIFY(protocol.lastIndexOf(u".set_max_size("_s) < protocol.indexOf(u".create_buffer("_s));
+        for (qsizetype i = 0; i < hints.size(); i += 2) {
+            QVERIFY2(hints[i].startsWith(u"min"_s) && hints[i + 1] == u"max"_s + hints[i].sliced(3),
+                     qPrintable(hints.join(u' ')));
+        }
+        // The content is 466 x 214 at 96 DPI, as on X11.
+        const QString content = u"466x214"_s;
+        const QString lastHint = hints.last().sliced(3);
+        if (!decorated) {
+            QCOMPARE(window, content);
+            QCOMPARE(lastHint, content);
+            return;
+        }
+        // Qt's decorations frame the content.
+        const QStringList windowSides = window.split(u'x');
+        QVERIFY2(windowSides[0].toInt() > 466 && windowSides[1].toInt() > 214, qPrintable(window));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+        // The hints are in the protocol's window geometry, which includes the decorations: Qt
+        // sends them again once it has made its decorations: 466 x 214, then the window's size.
+        QCOMPARE(lastHint, window);
+#else
+        // Qt leaves its decorations out of the hints before 6.7 (QTBUG-121399): the compositor
+        // is told the content's size, and keeps the window as it is all the same.
+        QCOMPARE(lastHint, content);
+#endif
     }
 };
 

@@ -25,6 +25,9 @@ namespace {
 // The hang-up of a Korvane that ended without closing the port: after a line end of its own, in
 // case a command was cut off.
 const QByteArray kForcedHangUp("\r\n/H00\r\n");
+// The hang-up of a Korvane whose event loop ended: its window closes, as when it is told to end,
+// and no command can have been cut off.
+const QByteArray kHangUp("/H00\r\n");
 
 // Waits for `bytes` at the device, woken by its descriptor rather than a timer, so that the time
 // it arrived is known to the millisecond.
@@ -147,7 +150,7 @@ private Q_SLOTS:
             korvane.signalGroup(SIGKILL);
         else
             korvane.signal(ending);
-        QVERIFY2(receivedWithin(device, kForcedHangUp, 3000), device.received().constData());
+        QVERIFY2(receivedWithin(device, kHangUp, 3000), device.received().constData());
         const qint64 heardAfter = sinceEnd.elapsed();
         qInfo("\"/H00\" at the device %lld ms after the end", heardAfter);
         QVERIFY2(heardAfter <= 1000, qPrintable(QString::number(heardAfter)));
@@ -155,8 +158,13 @@ private Q_SLOTS:
         // It ends the way it would have ended without hanging up.
         QVERIFY(korvane.endedBy(ending == kGroupKilled ? SIGKILL : ending));
         QVERIFY(QTest::qWaitFor([&] { return !Processes::isRunning(guard); }, 2000));
-        // Both are gone: no second hang-up can come after this.
-        QCOMPARE(device.received(), sent + kForcedHangUp);
+        // Both are gone: no second hang-up can come after this. Losing its display server, Qt
+        // up to 6.8 ends the process with exit(1) from within its X11 plugin, and the exit
+        // handler hangs up as for a crash; Qt 6.11 ends the event loop instead, with the
+        // connection's error as its exit code, so that Korvane closes its window and hangs up as
+        // for any end of its event loop. Either is one hang-up, and the ending is the same.
+        const bool loopEnded = ending == kDisplayKilled && device.received() == sent + kHangUp;
+        QCOMPARE(device.received(), sent + (loopEnded ? kHangUp : kForcedHangUp));
         // Nobody first: the probe's own close would end an exclusive use left behind.
         if (::geteuid() == 0)
             QVERIFY(openableByNobody(device.slavePath()));

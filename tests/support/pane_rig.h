@@ -33,8 +33,8 @@ inline QString manyLines(int count)
     return text;
 }
 
-// Where a part of the scroll bar is, in the bar's coordinates, as its style places it now.
-inline QPoint centreOf(const QScrollBar &bar, QStyle::SubControl control)
+// The scroll bar as its style is told of it, at its value now, with every part of it.
+inline QStyleOptionSlider styleOptionOf(const QScrollBar &bar)
 {
     QStyleOptionSlider option;
     option.initFrom(&bar);
@@ -46,6 +46,13 @@ inline QPoint centreOf(const QScrollBar &bar, QStyle::SubControl control)
     option.pageStep = bar.pageStep();
     option.singleStep = bar.singleStep();
     option.upsideDown = bar.invertedAppearance();
+    return option;
+}
+
+// Where a part of the scroll bar is, in the bar's coordinates, as its style places it now.
+inline QPoint centreOf(const QScrollBar &bar, QStyle::SubControl control)
+{
+    const QStyleOptionSlider option = styleOptionOf(bar);
     return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, control, &bar).center();
 }
 
