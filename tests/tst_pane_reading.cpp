@@ -36,15 +36,7 @@ QString numberedLines(int count)
 // Where the scroll bar's handle is, as its style places it now.
 QRect handleOf(const QScrollBar &bar)
 {
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = option.sliderValue = bar.value();
-    option.pageStep = bar.pageStep();
-    option.singleStep = bar.singleStep();
+    const QStyleOptionSlider option = styleOptionOf(bar);
     return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
                                        &bar);
 }
