@@ -154,7 +154,7 @@ void dragMove(QWidget *widget, QPoint to)
 }
 
 // Where the reader left the view before more arrives.
-enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom };
+enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom, SelectingThenToTheEnd };
 
 } // namespace
 
@@ -1133,7 +1133,8 @@ private Q_SLOTS:
     }
 
     // The view follows new entries only while it shows the end and nothing is selected; a reader
-    // who scrolled up or is selecting keeps what they see.
+    // who scrolled up or is selecting keeps what they see, also one who selected and then took the
+    // view back to the end.
     void followsTheEnd_data()
     {
         QTest::addColumn<QString>("filling");
@@ -1149,6 +1150,8 @@ private Q_SLOTS:
             << manyLines(200) << Reader::ScrolledUp << manyLines(10) << false;
         QTest::newRow("lines, selecting at the bottom")
             << manyLines(200) << Reader::SelectingAtTheBottom << manyLines(10) << false;
+        QTest::newRow("lines, selecting scrolled up, the handle dragged to the end")
+            << manyLines(200) << Reader::SelectingThenToTheEnd << manyLines(10) << false;
         QTest::newRow("an endless line, at the bottom")
             << endless << Reader::AtTheBottom << endlessMore << true;
         QTest::newRow("an endless line, scrolled up")
@@ -1171,10 +1174,20 @@ private Q_SLOTS:
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
 
-        if (reader == Reader::ScrolledUp)
+        if (reader == Reader::ScrolledUp || reader == Reader::SelectingThenToTheEnd)
             bar->setValue(5);
-        if (reader == Reader::SelectingAtTheBottom)
+        if (reader == Reader::SelectingAtTheBottom || reader == Reader::SelectingThenToTheEnd)
             pane.setSelection(0, 6);
+        if (reader == Reader::SelectingThenToTheEnd) {
+            // Back to the end as a reader goes there, the handle dragged down past the bar's end.
+            QVERIFY(upToDate(pane));
+            const QPoint handle = centreOf(*bar, QStyle::SC_ScrollBarSlider);
+            QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+            QTest::mouseMove(bar, QPoint(handle.x(), bar->height() + 20));
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(handle.x(), bar->height() + 20));
+            QVERIFY(upToDate(pane));
+            QCOMPARE(bar->value(), bar->maximum());
+        }
         const int held = bar->value();
         const int heldMaximum = bar->maximum();
         // Several arrivals, each in a frame of its own.
@@ -1187,7 +1200,7 @@ private Q_SLOTS:
             QCOMPARE(bar->value(), bar->maximum());
         else
             QCOMPARE(bar->value(), held);
-        if (reader == Reader::SelectingAtTheBottom)
+        if (reader == Reader::SelectingAtTheBottom || reader == Reader::SelectingThenToTheEnd)
             QCOMPARE(pane.selectedText(), filling.left(6));
     }
 };
