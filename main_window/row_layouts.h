@@ -31,7 +31,6 @@ public:
     // `font` must be resolved for the device the rows are drawn on, whose resolution is `dpi`;
     // another font, resolution or width lays every row out anew.
     void setFormat(const QFont &font, int dpi, int width);
-    const QFont &font() const { return m_font; }
     int rowHeight() const { return m_rowHeight; }
     // The height of the view the rows are shown in, in pixels, which sets how many are kept.
     void setViewHeight(int height);

@@ -43,8 +43,7 @@ public:
         NextWord,
         PreviousWord
     };
-    // Whether the caret moved.
-    bool move(Move move, bool keepAnchor);
+    void move(Move move, bool keepAnchor);
     // One row up or down at the x the caret keeps; false on the first or the last row.
     bool stepRow(bool down, bool keepAnchor);
     // Measures the x the caret keeps now, in the rows as they are, before they are wrapped anew:

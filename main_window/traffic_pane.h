@@ -71,7 +71,6 @@ public:
     const RowLayouts &rows() const { return m_rows; }
     void selectAll();
     void copy() const;
-    bool isReadOnly() const { return true; }
 
     // In the view's coordinates: the position shown nearest to a point, where a position is shown
     // (null if not on screen), and scrolling just far enough to show one.

@@ -266,7 +266,6 @@ private Q_SLOTS:
     {
         PaneRig rig;
         auto &[log, pane] = rig;
-        QVERIFY(pane.isReadOnly());
         log.append(u"(10:15:03) RING:"_s);
         log.append(u"(10:15:03) OFF\r\n"_s);
         log.append(u"(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
