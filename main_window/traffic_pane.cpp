@@ -153,13 +153,17 @@ void TrafficPane::refresh()
     // A reader who selects keeps the view they selected in, whatever arrived since.
     if (hasSelection() || m_mouse.isPressed())
         m_follower.holdForTheReader();
-    const bool follow = m_view.atEnd();
-    // A bar that comes or goes changes the view's width at the loop's next turn, and the view is
-    // drawn after that, once.
-    if (updateScrollBar() || !follow)
+    if (!isOnScreen()) {
+        // Hidden or minimized, the pane wraps what arrived only once it can be seen: the scroll bar
+        // is brought up to date as the view is next painted, from what the log holds then.
+        m_barBehind = true;
+    } else if (const bool follow = m_view.atEnd(); updateScrollBar() || !follow) {
+        // A bar that comes or goes changes the view's width at the loop's next turn, and the view
+        // is drawn after that, once.
         redraw();
-    else
+    } else {
         updateFollowing();
+    }
     // A screen reader hears what arrived, a frame's worth at a time, and of a caret at the end
     // that moved on with it.
     m_announcer.tellArrivals();
@@ -184,12 +188,17 @@ void TrafficPane::updateFollowing()
     m_follower.painted(true);
 }
 
+bool TrafficPane::isOnScreen() const
+{
+    const QWindow *window = viewport()->window()->windowHandle();
+    return viewport()->isVisible() && window && window->isExposed();
+}
+
 void TrafficPane::redraw()
 {
     updateScrollBar();
     viewport()->update();
-    const QWindow *window = viewport()->window()->windowHandle();
-    if (viewport()->isVisible() && window && window->isExposed())
+    if (isOnScreen())
         m_paintPending = true;
 }
 
@@ -312,6 +321,10 @@ void TrafficPane::paintEvent(QPaintEvent *event)
     if (viewport()->logicalDpiY() != m_dpi)
         updateFormat();
     m_paintPending = false;
+    if (m_barBehind) {
+        m_barBehind = false;
+        updateScrollBar();
+    }
     QPainter painter(viewport());
     m_follower.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
     PaneRenderer::Marks marks {selectionStart(), selectionEnd(), {}};

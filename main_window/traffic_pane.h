@@ -106,6 +106,8 @@ private:
     // The scroll bar to where the view is. Returns whether the bar may come or go.
     bool updateScrollBar();
     void redraw();
+    // Whether the view can be seen: shown, in a window that is exposed.
+    bool isOnScreen() const;
     // The bar's arrows, trough and handle, as the reader works them.
     void scrollBarAction(int action);
     // The handle dragged: the view to the top the bar's value stands for.
@@ -135,6 +137,8 @@ private:
     int m_dpi = 0;
     bool m_refreshPending = false;
     bool m_paintPending = false;
+    // What arrived while the pane was off screen is not yet in the scroll bar.
+    bool m_barBehind = false;
     // The wheel's turn not yet a whole row.
     int m_wheelRemainder = 0;
     QTimer m_frame;

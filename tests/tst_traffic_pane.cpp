@@ -1131,6 +1131,37 @@ private Q_SLOTS:
         QVERIFY(pane.verticalScrollBar()->maximum() > 0);
     }
 
+    // A pane off screen lays out nothing of what arrives; shown again, it shows the end with its
+    // scroll bar where a pane that was on screen all along has them.
+    void aPaneShownAgainCatchesUp()
+    {
+        PaneRig rig(QSize(200, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
+        log.append(manyLines(3));
+        QVERIFY(upToDate(pane));
+        pane.hide();
+        for (int i = 3; i < 60; ++i) {
+            log.append(u"line %1\r\n"_s.arg(i));
+            QVERIFY(upToDate(pane));
+        }
+        QVERIFY(rig.show());
+
+        PaneRig along(QSize(200, 100));
+        QVERIFY(along.show());
+        for (int i = 0; i < 60; ++i) {
+            along.log.append(u"line %1\r\n"_s.arg(i));
+            QVERIFY(upToDate(along.pane));
+        }
+        QCOMPARE(pane.rowsOnScreen(), along.pane.rowsOnScreen());
+        QCOMPARE(pane.rowsOnScreen().last(2), (QStringList {u"line 59"_s, QString()}));
+        QScrollBar *bar = pane.verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), along.pane.verticalScrollBar()->maximum());
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(bar->pageStep(), along.pane.verticalScrollBar()->pageStep());
+    }
+
     // The view follows new entries only while it shows the end and nothing is selected; a reader
     // who scrolled up or is selecting keeps what they see, also one who selected and then took the
     // view back to the end.
