@@ -39,12 +39,13 @@ public:
     // The piece that holds `position`; a position within a line break belongs to the piece before.
     qsizetype pieceAt(qsizetype position) const;
 
-    // The text as copied, where a CR LF that ends a line is one character: its size, the offset
-    // in it of a position, and the position of an offset (after a CR LF, never within one). Cost
-    // time in proportion to a chunk at most.
-    qsizetype copiedSize() const { return m_size - m_pairs; }
-    qsizetype copiedOffset(qsizetype position) const;
-    qsizetype positionOfCopied(qsizetype offset) const;
+    // The LFs of the CR LFs that end a line, each one line break with its CR: how many the log
+    // holds, how many come before a position, and the position before which `count` characters
+    // stand that are none of them (after such an LF, never before it). Cost time in proportion to
+    // a chunk at most.
+    qsizetype pairedLfCount() const { return m_pairs; }
+    qsizetype pairedLfsBefore(qsizetype position) const;
+    qsizetype positionAfterUnpaired(qsizetype count) const;
 
 private:
     // Small enough that a piece's start fits 16 bits even a character or two past the chunk's end,

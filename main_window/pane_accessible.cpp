@@ -133,7 +133,7 @@ public:
 
 private:
     TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
-    const LogText &text() const { return pane()->log().store(); }
+    const ShownText &text() const { return pane()->shown(); }
     // The position of an offset a screen reader gives, held within the text, as a reader may ask
     // past either end; the offset after a CR LF is the position after its LF, never within it.
     qsizetype bounded(int offset) const
@@ -197,13 +197,12 @@ QAccessibleInterface *trafficPaneAccessible(const QString &className, QObject *o
 
 void PaneAnnouncer::tellArrivals()
 {
-    const LogText &log = m_text.log();
-    if (QAccessible::isActive() && log.size() > m_told) {
-        QAccessibleTextInsertEvent inserted(m_pane, clampToInt(log.copiedOffset(m_told)),
-                                            m_text.copied(m_told, log.size()));
+    if (QAccessible::isActive() && m_text.size() > m_told) {
+        QAccessibleTextInsertEvent inserted(m_pane, clampToInt(m_text.copiedOffset(m_told)),
+                                            m_text.copied(m_told, m_text.size()));
         QAccessible::updateAccessibility(&inserted);
     }
-    m_told = log.size();
+    m_told = m_text.size();
 }
 
 void PaneAnnouncer::tellClearing()
@@ -211,7 +210,7 @@ void PaneAnnouncer::tellClearing()
     if (QAccessible::isActive() && m_told > 0) {
         // Blanks, not a copy of what a screen reader can no longer ask for; past the limit, what
         // it reads afterwards, nothing, says the rest.
-        const qsizetype told = std::min(m_text.log().copiedOffset(m_told), kMaxToldRemoval);
+        const qsizetype told = std::min(m_text.copiedOffset(m_told), kMaxToldRemoval);
         QAccessibleTextRemoveEvent removed(m_pane, 0, QString(told, u' '));
         QAccessible::updateAccessibility(&removed);
     }
@@ -219,20 +218,19 @@ void PaneAnnouncer::tellClearing()
 
 void PaneAnnouncer::tellCursor(const TextCursor &cursor)
 {
-    const LogText &log = m_text.log();
     if (QAccessible::isActive()) {
         if (cursor.position() != m_toldCaret) {
             QAccessibleTextCursorEvent moved(m_pane,
-                                             clampToInt(log.copiedOffset(cursor.position())));
+                                             clampToInt(m_text.copiedOffset(cursor.position())));
             QAccessible::updateAccessibility(&moved);
         }
         const std::pair selection {cursor.selectionStart(), cursor.selectionEnd()};
         if (selection != m_toldSelection
             && (cursor.hasSelection() || m_toldSelection.first != m_toldSelection.second)) {
-            QAccessibleTextSelectionEvent selected(m_pane,
-                                                   clampToInt(log.copiedOffset(selection.first)),
-                                                   clampToInt(log.copiedOffset(selection.second)));
-            selected.setCursorPosition(clampToInt(log.copiedOffset(cursor.position())));
+            QAccessibleTextSelectionEvent selected(
+                m_pane, clampToInt(m_text.copiedOffset(selection.first)),
+                clampToInt(m_text.copiedOffset(selection.second)));
+            selected.setCursorPosition(clampToInt(m_text.copiedOffset(cursor.position())));
             QAccessible::updateAccessibility(&selected);
         }
         m_toldSelection = selection;

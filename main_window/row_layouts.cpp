@@ -96,7 +96,7 @@ void RowLayouts::wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) co
     for (;;) {
         qsizetype to = std::min(from + length, paragraph.end);
         // A surrogate pair stays whole.
-        if (to < paragraph.end && m_text.log().at(to).isLowSurrogate())
+        if (to < paragraph.end && m_text.isPairAt(to - 1))
             ++to;
         layout.setText(m_text.shown(from, to));
         layout.beginLayout();
@@ -290,7 +290,7 @@ qreal RowLayouts::xOf(const Row &row, qsizetype position) const
 
 qsizetype RowLayouts::endOf(const Row &row) const
 {
-    if (row.next == row.end && row.end > row.start && m_text.log().at(row.end - 1).isSpace())
+    if (row.next == row.end && row.end > row.start && m_text.shownAt(row.end - 1).isSpace())
         return row.end - 1;
     return row.end;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "row_source.h"
 #include "shown_text.h"
-#include "viewport.h"
 
 #include <QCache>
 #include <QFont>
@@ -18,7 +18,7 @@
 // row is laid out again as it grows, so that it costs what its rows looked at do. What is kept is a
 // few screens of rows, whatever the log holds: the rows on screen and those a scroll of a few
 // screens either way looks at again.
-class RowLayouts : public RowSource
+class RowLayouts : public LaidOutRows
 {
 public:
     // Room between the frame and the text, as a plain text view leaves it.
@@ -52,13 +52,9 @@ public:
         qsizetype base = 0;
     };
     Drawing drawingOf(const Row &row) const;
-    // The position nearest to `x` in the row; never past the break of a row that a later one goes
-    // on from, so that a click right of a wrapped row stays on it.
-    qsizetype positionAt(const Row &row, qreal x) const;
-    qreal xOf(const Row &row, qsizetype position) const;
-    // Where the row ends for the End key and for a screen reader: before the blank that a row
-    // wrapped after, as in a plain text view.
-    qsizetype endOf(const Row &row) const;
+    qsizetype positionAt(const Row &row, qreal x) const override;
+    qreal xOf(const Row &row, qsizetype position) const override;
+    qsizetype endOf(const Row &row) const override;
 
 private:
     struct Wrapped

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "row_layouts.h"
+#include "row_source.h"
+#include "shown_text.h"
 
 #include <optional>
 
@@ -11,7 +12,7 @@
 class TextCursor
 {
 public:
-    TextCursor(const ShownText &text, const RowLayouts &rows)
+    TextCursor(const ShownText &text, const LaidOutRows &rows)
         : m_text(text)
         , m_rows(rows)
     { }
@@ -55,7 +56,7 @@ private:
     std::optional<qsizetype> verticalStep(bool down);
 
     const ShownText &m_text;
-    const RowLayouts &m_rows;
+    const LaidOutRows &m_rows;
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;
     // The x the caret keeps over rows up and down, from the last move along a row.

@@ -1,42 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include "row_source.h"
 
 #include <optional>
-#include <utility>
-
-// One row on screen: a paragraph wrapped at the view's width is one or more of them. Positions
-// are the log's.
-struct Row
-{
-    qsizetype start = 0;
-    // Where the characters it shows end.
-    qsizetype end = 0;
-    // Where the row after it starts; -1 for the last row of the log.
-    qsizetype next = -1;
-    bool operator==(const Row &) const = default;
-};
-
-// Where the view's rows come from: the layouts, or anything that wraps text into rows.
-class RowSource
-{
-public:
-    virtual ~RowSource() = default;
-    // The row that shows `position`; where one row ends and the next starts, the next one.
-    virtual Row rowAt(qsizetype position) const = 0;
-    // None before the first row.
-    virtual std::optional<Row> rowBefore(const Row &row) const = 0;
-    virtual Row lastRow() const = 0;
-    // Changes whenever a row may have: the text grew, or the rows were laid out anew.
-    virtual std::pair<qsizetype, int> revision() const = 0;
-
-    std::optional<Row> rowAfter(const Row &row) const
-    {
-        if (row.next < 0)
-            return {};
-        return rowAt(row.next);
-    }
-};
 
 // Which rows a view of a given height shows, and where: its top is a row, or the end, which it
 // then follows as the log grows. As a plain text view does it, the first row of the log sits a
