@@ -19,12 +19,12 @@ int dragScrollMs(int outside)
 } // namespace
 
 PaneMouse::PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view,
-                     ViewFollower &follower, std::function<qsizetype(QPoint)> positionAt)
+                     ViewFollower &follower, const ViewPoints &points)
     : m_text(text)
     , m_cursor(cursor)
     , m_view(view)
     , m_follower(follower)
-    , m_positionAt(std::move(positionAt))
+    , m_points(points)
 { }
 
 void PaneMouse::press(QPoint point, bool extend)
@@ -37,13 +37,13 @@ void PaneMouse::press(QPoint point, bool extend)
         && (point - m_doubleClickPoint).manhattanLength()
             < QGuiApplication::styleHints()->startDragDistance()) {
         m_sinceDoubleClick.invalidate();
-        const auto [from, to] = m_text.lineAround(m_positionAt(point));
+        const auto [from, to] = m_text.lineAround(m_points.positionAt(point));
         m_cursor.select(from, to);
         Q_EMIT caretMoved(true);
         Q_EMIT selectedAtOnce();
         return;
     }
-    const qsizetype at = m_positionAt(point);
+    const qsizetype at = m_points.positionAt(point);
     // As in a plain text view, a press on the selection may start dragging it out, and leaves it
     // as it is until then.
     if (!extend && m_cursor.hasSelection() && at >= m_cursor.selectionStart()
@@ -64,7 +64,8 @@ void PaneMouse::dragTo(QPoint point)
         m_view.scrollBy(-1);
     else if (point.y() >= height)
         m_view.scrollBy(1);
-    m_cursor.moveTo(m_positionAt(QPoint(point.x(), std::clamp(point.y(), 0, height - 1))), true);
+    m_cursor.moveTo(m_points.positionAt(QPoint(point.x(), std::clamp(point.y(), 0, height - 1))),
+                    true);
     Q_EMIT caretMoved(true);
     const int outside = point.y() < 0 ? -point.y() : point.y() - height + 1;
     if (outside > 0)
@@ -110,7 +111,7 @@ void PaneMouse::release(QPoint point)
     if (m_pressedOnSelection) {
         // A press on the selection let go where it was clears the selection there.
         m_pressedOnSelection = false;
-        m_cursor.moveTo(m_positionAt(point), false);
+        m_cursor.moveTo(m_points.positionAt(point), false);
         Q_EMIT caretMoved(false);
     }
     // A click that selected nothing lets the view go on following.
@@ -126,7 +127,7 @@ void PaneMouse::doubleClick(QPoint point)
     m_follower.holdForTheReader();
     m_doubleClickPoint = point;
     m_sinceDoubleClick.start();
-    const auto [from, to] = m_text.wordAround(m_positionAt(point));
+    const auto [from, to] = m_text.wordAround(m_points.positionAt(point));
     m_cursor.select(from, to);
     Q_EMIT caretMoved(true);
     Q_EMIT selectedAtOnce();

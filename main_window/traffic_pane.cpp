@@ -29,12 +29,8 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     , m_text(m_log)
     , m_rows(m_text)
     , m_view(m_rows)
-    , m_cursor(m_text, m_rows)
     , m_follower(m_view)
-    , m_pager(m_view, m_cursor, m_rows)
-    , m_mouse(m_text, m_cursor, m_view, m_follower,
-              [this](QPoint point) { return positionAt(point); })
-    , m_announcer(this, m_text)
+    , m_control(new PaneControl(m_text, m_rows, m_view, m_follower, this, viewport()))
     , m_bar(new PaneScrollBar(this))
 {
     // Once a process: a factory installed twice would be asked twice.
@@ -55,18 +51,15 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     };
     connect(m_bar, &QAbstractSlider::actionTriggered, this, &TrafficPane::scrollBarAction);
     connect(m_bar, &PaneScrollBar::movedByReader, this, &TrafficPane::scrollBarMoved);
-    connect(&m_mouse, &PaneMouse::caretMoved, this, &TrafficPane::cursorMoved);
-    connect(&m_mouse, &PaneMouse::selectedAtOnce, this, &TrafficPane::publishSelection);
-    connect(&m_mouse, &PaneMouse::followingResumed, this, &TrafficPane::redraw);
-    connect(&m_mouse, &PaneMouse::selectionDraggedOut, this, &TrafficPane::dragSelectionOut);
+    connect(m_control, &PaneControl::viewChanged, this, &TrafficPane::redraw);
     m_frame.setSingleShot(true);
     m_frame.setTimerType(Qt::CoarseTimer);
     connect(&m_frame, &QTimer::timeout, this, &TrafficPane::refresh);
     connect(&log, &TrafficLog::appended, this, [this](qsizetype from) {
-        m_cursor.grew(from);
+        m_control->logGrew(from);
         scheduleRefresh();
     });
-    connect(&log, &TrafficLog::aboutToClear, this, [this] { m_announcer.tellClearing(); });
+    connect(&log, &TrafficLog::aboutToClear, m_control, &PaneControl::logAboutToClear);
     connect(&log, &TrafficLog::cleared, this, &TrafficPane::forgetShown);
     updateFormat();
 }
@@ -75,10 +68,9 @@ TrafficPane::~TrafficPane() = default;
 
 void TrafficPane::forgetShown()
 {
-    m_announcer.cleared();
+    m_control->logCleared();
     m_rows.clear();
     m_follower.forget();
-    m_cursor.reset();
     m_view.toEnd();
     scheduleRefresh();
 }
@@ -93,41 +85,12 @@ QStringList TrafficPane::rowsOnScreen() const
 
 qsizetype TrafficPane::topPosition() const
 {
-    return m_view.origin().row.start;
+    return m_control->topPosition();
 }
 
 qsizetype TrafficPane::bottomPosition() const
 {
-    qsizetype end = m_view.origin().row.end;
-    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
-        end = it.row().end;
-    return end;
-}
-
-void TrafficPane::setSelection(qsizetype anchor, qsizetype position)
-{
-    m_follower.holdForTheReader();
-    m_pager.forget();
-    m_cursor.select(anchor, position);
-    cursorMoved();
-}
-
-QString TrafficPane::selectedText() const
-{
-    return m_text.copied(selectionStart(), selectionEnd());
-}
-
-void TrafficPane::selectAll()
-{
-    m_follower.holdForTheReader();
-    m_cursor.select(0, m_log.size());
-    cursorMoved(false);
-}
-
-void TrafficPane::copy() const
-{
-    if (hasSelection())
-        QApplication::clipboard()->setText(selectedText());
+    return m_control->bottomPosition();
 }
 
 void TrafficPane::scheduleRefresh()
@@ -150,9 +113,6 @@ void TrafficPane::refresh()
     m_sinceRefresh.start();
     if (viewport()->logicalDpiY() != m_dpi)
         updateFormat();
-    // A reader who selects keeps the view they selected in, whatever arrived since.
-    if (hasSelection() || m_mouse.isPressed())
-        m_follower.holdForTheReader();
     if (!isOnScreen()) {
         // Hidden or minimized, the pane wraps what arrived only once it can be seen: the scroll bar
         // is brought up to date as the view is next painted, from what the log holds then.
@@ -166,8 +126,7 @@ void TrafficPane::refresh()
     }
     // A screen reader hears what arrived, a frame's worth at a time, and of a caret at the end
     // that moved on with it.
-    m_announcer.tellArrivals();
-    m_announcer.tellCursor(m_cursor);
+    m_control->tellArrivals();
 }
 
 void TrafficPane::updateFollowing()
@@ -204,7 +163,7 @@ void TrafficPane::redraw()
 
 void TrafficPane::updateFormat()
 {
-    m_cursor.keepX();
+    m_control->keepCaretX();
     m_dpi = viewport()->logicalDpiY();
     QFont font(this->font(), viewport());
     // Device text is Latin and Japanese, which need no shaping; without it a line costs a table
@@ -275,47 +234,6 @@ void TrafficPane::scrollRows(int rows)
     redraw();
 }
 
-void TrafficPane::cursorMoved(bool scroll)
-{
-    if (scroll)
-        m_view.ensureVisible(m_cursor.position());
-    redraw();
-    // A drag's selection is the primary one once the button is let go.
-    if (!m_mouse.isPressed())
-        publishSelection();
-    m_announcer.tellCursor(m_cursor);
-}
-
-void TrafficPane::publishSelection()
-{
-    QClipboard *clipboard = QApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
-}
-
-qsizetype TrafficPane::positionAt(QPoint point) const
-{
-    const Viewport::Origin at = m_view.rowAtY(point.y());
-    return m_rows.positionAt(at.row, point.x() - RowLayouts::kMargin);
-}
-
-QRect TrafficPane::characterRect(qsizetype position) const
-{
-    const std::optional<int> y = m_view.yOf(position);
-    if (!y)
-        return {};
-    const Row row = m_rows.rowAt(position);
-    const qreal x = m_rows.xOf(row, position);
-    const qreal next = m_rows.xOf(row, position + 1);
-    return QRect(int(RowLayouts::kMargin + x), *y, std::max(1, int(next - x)), m_rows.rowHeight());
-}
-
-void TrafficPane::scrollToPosition(qsizetype position)
-{
-    m_view.ensureVisible(position);
-    redraw();
-}
-
 void TrafficPane::paintEvent(QPaintEvent *event)
 {
     if (viewport()->logicalDpiY() != m_dpi)
@@ -329,114 +247,54 @@ void TrafficPane::paintEvent(QPaintEvent *event)
     m_follower.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
     PaneRenderer::Marks marks {selectionStart(), selectionEnd(), {}};
     if (hasFocus())
-        marks.caret = m_cursor.position();
+        marks.caret = caretPosition();
     PaneRenderer::paint(painter, event->rect(), viewport()->palette(), m_view, m_rows, marks);
 }
 
 void TrafficPane::keyPressEvent(QKeyEvent *event)
 {
-    if (event == QKeySequence::Copy) {
-        copy();
+    if (m_control->processEvent(event))
         return;
-    }
-    if (event == QKeySequence::SelectAll) {
-        selectAll();
+    // The keys the control leaves, as a plain text view's scroll area takes them: Space pages, as a
+    // click in the scroll bar's trough does, back with Shift; Up and Down with Ctrl, Alt or Meta
+    // scroll a row, the caret left where it is; Left and Right are for a horizontal bar the pane
+    // never has; the rest go on to whoever wants them.
+    switch (event->key()) {
+    case Qt::Key_Space:
+        scrollBarAction(event->modifiers() & Qt::ShiftModifier
+                            ? QAbstractSlider::SliderPageStepSub
+                            : QAbstractSlider::SliderPageStepAdd);
         return;
-    }
-    using Move = TextCursor::Move;
-    const bool keep = event->modifiers() & Qt::ShiftModifier;
-    const bool whole = event->modifiers() & Qt::ControlModifier;
-    // As in a plain text view that cannot be typed in: Space pages, as a click in the scroll
-    // bar's trough does, and Ctrl with the arrows up and down scrolls a row, the caret left
-    // where it is.
-    if (event->key() == Qt::Key_Space) {
-        scrollBarAction(keep ? QAbstractSlider::SliderPageStepSub
-                             : QAbstractSlider::SliderPageStepAdd);
-        return;
-    }
-    // A plain text view's caret takes no key with Alt or Meta held; its scroll area then scrolls a
-    // row for Up and Down, as for them with Ctrl, takes Left and Right for a horizontal bar the
-    // pane never has, and leaves the rest to whoever wants them.
-    const bool other = event->modifiers() & (Qt::AltModifier | Qt::MetaModifier);
-    if ((whole || other) && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
         scrollRows(event->key() == Qt::Key_Down ? 1 : -1);
         return;
-    }
-    if (other) {
-        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
-            event->ignore();
-        return;
-    }
-    if (keep)
-        m_follower.holdForTheReader();
-    switch (event->key()) {
     case Qt::Key_Left:
-        m_cursor.move(whole ? Move::PreviousWord : Move::Left, keep);
-        break;
     case Qt::Key_Right:
-        m_cursor.move(whole ? Move::NextWord : Move::Right, keep);
-        break;
-    case Qt::Key_Up:
-        m_cursor.move(Move::Up, keep);
-        break;
-    case Qt::Key_Down:
-        m_cursor.move(Move::Down, keep);
-        break;
-    case Qt::Key_PageUp:
-        m_pager.pageUp(keep);
-        cursorMoved();
         return;
-    case Qt::Key_PageDown:
-        m_pager.pageDown(keep);
-        cursorMoved();
-        return;
-    case Qt::Key_Home:
-        m_cursor.move(whole ? Move::LogStart : Move::RowStart, keep);
-        break;
-    case Qt::Key_End:
-        m_cursor.move(whole ? Move::LogEnd : Move::RowEnd, keep);
-        break;
     default:
-        // Typing changes nothing; the keys go on to whoever wants them.
         event->ignore();
-        return;
     }
-    m_pager.forget();
-    cursorMoved();
 }
 
 void TrafficPane::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pager.forget();
-    m_mouse.press(event->position().toPoint(), event->modifiers() & Qt::ShiftModifier);
+    m_control->processEvent(event);
 }
 
 void TrafficPane::mouseMoveEvent(QMouseEvent *event)
 {
-    m_mouse.move(event->position().toPoint(), event->buttons());
+    m_control->processEvent(event);
 }
 
 void TrafficPane::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_mouse.release(event->position().toPoint());
+    m_control->processEvent(event);
 }
 
 void TrafficPane::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_mouse.doubleClick(event->position().toPoint());
-}
-
-void TrafficPane::dragSelectionOut()
-{
-    auto *text = new QMimeData;
-    text->setText(selectedText());
-    auto *drag = new QDrag(this);
-    drag->setMimeData(text);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    m_control->processEvent(event);
 }
 
 void TrafficPane::wheelEvent(QWheelEvent *event)

@@ -18,6 +18,8 @@ public:
     void setGeometry(int height, int rowHeight, int margin);
     int height() const { return m_height; }
     int rowHeight() const { return m_rowHeight; }
+    // Room between the frame and the text, left and right too.
+    int margin() const { return m_margin; }
 
     // The first row drawn and the y of its top.
     struct Origin
