@@ -45,18 +45,17 @@ constexpr CaretKey kCaretKeys[] = {
 } // namespace
 
 PaneControl::PaneControl(const ShownText &text, const LaidOutRows &rows, Viewport &view,
-                         ViewFollower &follower, QWidget *pane, QWidget *viewWidget)
+                         QWidget *pane, QWidget *viewWidget)
     : QObject(pane)
     , m_text(text)
     , m_rows(rows)
     , m_view(view)
-    , m_follower(follower)
     , m_pane(pane)
     , m_viewWidget(viewWidget)
     , m_points(view, rows)
     , m_cursor(text, rows)
     , m_pager(view, m_cursor, rows)
-    , m_mouse(text, m_cursor, view, follower, m_points)
+    , m_mouse(text, m_cursor, view, m_points)
     , m_announcer(pane, text)
 {
     connect(&m_mouse, &PaneMouse::caretMoved, this, &PaneControl::cursorMoved);
@@ -114,7 +113,7 @@ bool PaneControl::keyPress(QKeyEvent *event)
         const bool select = event->matches(QKeySequence::SelectNextPage)
             || event->matches(QKeySequence::SelectPreviousPage);
         if (select)
-            m_follower.holdForTheReader();
+            m_view.holdForTheReader();
         if (pageDown)
             m_pager.pageDown(select);
         else
@@ -126,7 +125,7 @@ bool PaneControl::keyPress(QKeyEvent *event)
         if (!event->matches(caretKey.key))
             continue;
         if (caretKey.select)
-            m_follower.holdForTheReader();
+            m_view.holdForTheReader();
         m_cursor.move(caretKey.move, caretKey.select);
         m_pager.forget();
         cursorMoved();
@@ -150,7 +149,7 @@ qsizetype PaneControl::bottomPosition() const
 
 void PaneControl::setSelection(qsizetype anchor, qsizetype position)
 {
-    m_follower.holdForTheReader();
+    m_view.holdForTheReader();
     m_pager.forget();
     m_cursor.select(anchor, position);
     cursorMoved();
@@ -158,7 +157,7 @@ void PaneControl::setSelection(qsizetype anchor, qsizetype position)
 
 void PaneControl::selectAll()
 {
-    m_follower.holdForTheReader();
+    m_view.holdForTheReader();
     m_cursor.select(0, m_text.size());
     cursorMoved(false);
 }
@@ -184,7 +183,7 @@ void PaneControl::logGrew(qsizetype from)
 {
     m_cursor.grew(from);
     if (m_cursor.hasSelection() || m_mouse.isPressed())
-        m_follower.holdForTheReader();
+        m_view.holdForTheReader();
 }
 
 void PaneControl::logCleared()

@@ -6,7 +6,6 @@
 #include "row_source.h"
 #include "shown_text.h"
 #include "text_cursor.h"
-#include "view_follower.h"
 #include "view_points.h"
 #include "viewport.h"
 
@@ -29,8 +28,8 @@ class PaneControl : public QObject
 public:
     // `view` is the widget the text is drawn in, whose coordinates the events' points are in; the
     // control is a child of `pane`, the widget a screen reader reads it through.
-    PaneControl(const ShownText &text, const LaidOutRows &rows, Viewport &view,
-                ViewFollower &follower, QWidget *pane, QWidget *viewWidget);
+    PaneControl(const ShownText &text, const LaidOutRows &rows, Viewport &view, QWidget *pane,
+                QWidget *viewWidget);
 
     // A key, or the left button in the view: whether the event was the control's. A key that is
     // not, such as Space or Ctrl with Up, is the scroll area's.
@@ -82,7 +81,6 @@ private:
     const ShownText &m_text;
     const LaidOutRows &m_rows;
     Viewport &m_view;
-    ViewFollower &m_follower;
     QWidget *m_pane;
     QWidget *m_viewWidget;
     ViewPoints m_points;

@@ -19,11 +19,10 @@ int dragScrollMs(int outside)
 } // namespace
 
 PaneMouse::PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view,
-                     ViewFollower &follower, const ViewPoints &points)
+                     const ViewPoints &points)
     : m_text(text)
     , m_cursor(cursor)
     , m_view(view)
-    , m_follower(follower)
     , m_points(points)
 { }
 
@@ -31,7 +30,7 @@ void PaneMouse::press(QPoint point, bool extend)
 {
     // Following pauses from the press: what the reader points at stays where it is.
     m_pressed = true;
-    m_follower.press();
+    m_view.press();
     if (m_sinceDoubleClick.isValid()
         && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
         && (point - m_doubleClickPoint).manhattanLength()
@@ -115,7 +114,7 @@ void PaneMouse::release(QPoint point)
         Q_EMIT caretMoved(false);
     }
     // A click that selected nothing lets the view go on following.
-    if (m_follower.release(m_cursor.hasSelection()))
+    if (m_view.release(m_cursor.hasSelection()))
         Q_EMIT followingResumed();
     if (m_cursor.hasSelection())
         Q_EMIT caretMoved(false);
@@ -124,7 +123,7 @@ void PaneMouse::release(QPoint point)
 void PaneMouse::doubleClick(QPoint point)
 {
     m_pressed = true;
-    m_follower.holdForTheReader();
+    m_view.holdForTheReader();
     m_doubleClickPoint = point;
     m_sinceDoubleClick.start();
     const auto [from, to] = m_text.wordAround(m_points.positionAt(point));

@@ -2,7 +2,6 @@
 
 #include "shown_text.h"
 #include "text_cursor.h"
-#include "view_follower.h"
 #include "view_points.h"
 
 #include <QBasicTimer>
@@ -14,15 +13,14 @@
 // there, or with Shift the selection's end; a drag selects, and held past the view's top or
 // bottom scrolls on, the faster the further out; a double click selects a word, and a press soon
 // after it and near it the line; a press on the selection may drag it out as text, and let go
-// where it went down clears it. Following the end pauses from the press (ViewFollower). Points
+// where it went down clears it. Following the end pauses from the press (Viewport). Points
 // are the view's.
 class PaneMouse : public QObject
 {
     Q_OBJECT
 
 public:
-    PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view, ViewFollower &follower,
-              const ViewPoints &points);
+    PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view, const ViewPoints &points);
 
     // From a press to its release, or until the selection is dragged out.
     bool isPressed() const { return m_pressed; }
@@ -54,7 +52,6 @@ private:
     const ShownText &m_text;
     TextCursor &m_cursor;
     Viewport &m_view;
-    ViewFollower &m_follower;
     const ViewPoints &m_points;
     bool m_pressed = false;
     // A press on the selection: a move from there drags the selection out, a release clears it.

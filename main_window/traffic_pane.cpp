@@ -29,8 +29,7 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     , m_text(m_log)
     , m_rows(m_text)
     , m_view(m_rows)
-    , m_follower(m_view)
-    , m_control(new PaneControl(m_text, m_rows, m_view, m_follower, this, viewport()))
+    , m_control(new PaneControl(m_text, m_rows, m_view, this, viewport()))
     , m_bar(new PaneScrollBar(this))
 {
     // Once a process: a factory installed twice would be asked twice.
@@ -70,7 +69,7 @@ void TrafficPane::forgetShown()
 {
     m_control->logCleared();
     m_rows.clear();
-    m_follower.forget();
+    m_view.forgetPainted();
     m_view.toEnd();
     scheduleRefresh();
 }
@@ -134,7 +133,7 @@ void TrafficPane::updateFollowing()
     // The log only grows between clears, so every row before the last one painted looks as it
     // did: the picture moves up by what arrived, and only the rows from that last one down are
     // drawn, not the whole view once an entry.
-    const Viewport::Step step = m_follower.step();
+    const Viewport::Step step = m_view.step();
     // Drawn now, not at the loop's next turn, so that the move and the new rows reach the X server
     // together: each write to it on its own wakes the server, which then takes this core over.
     if (step.whole || -step.dy >= viewport()->height()) {
@@ -144,7 +143,7 @@ void TrafficPane::updateFollowing()
             viewport()->scroll(0, step.dy);
         viewport()->repaint(0, step.from, viewport()->width(), viewport()->height() - step.from);
     }
-    m_follower.painted(true);
+    m_view.painted(true);
 }
 
 bool TrafficPane::isOnScreen() const
@@ -244,7 +243,7 @@ void TrafficPane::paintEvent(QPaintEvent *event)
         updateScrollBar();
     }
     QPainter painter(viewport());
-    m_follower.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
+    m_view.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
     PaneRenderer::Marks marks {selectionStart(), selectionEnd(), {}};
     if (hasFocus())
         marks.caret = caretPosition();

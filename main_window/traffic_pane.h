@@ -4,7 +4,6 @@
 #include "row_layouts.h"
 #include "shown_text.h"
 #include "traffic_log.h"
-#include "view_follower.h"
 #include "viewport.h"
 
 #include <QAbstractScrollArea>
@@ -21,8 +20,8 @@ class PaneScrollBar;
 // gigabyte costs what one of a screenful does to show.
 //
 // What it is made of: the shown text (ShownText) is wrapped into rows (RowLayouts), of which the
-// viewport (Viewport) picks those on screen, following the end or held for the reader
-// (ViewFollower); the control (PaneControl) holds the caret and the selection and takes the
+// viewport (Viewport) picks those on screen, following the end or held for the reader; the
+// control (PaneControl) holds the caret and the selection and takes the
 // reader's keys and the left button, as a plain text view's control does; the renderer
 // (PaneRenderer) draws, and the scroll bar (PaneScrollBar) shows where the view is. The pane hands
 // the reader's events to the control, scrolls for the wheel, the bar and the keys the control
@@ -124,7 +123,6 @@ private:
     ShownText m_text;
     RowLayouts m_rows;
     Viewport m_view;
-    ViewFollower m_follower;
     PaneControl *m_control;
     PaneScrollBar *m_bar;
     int m_dpi = 0;

@@ -7,7 +7,13 @@
 // Which rows a view of a given height shows, and where: its top is a row, or the end, which it
 // then follows as the log grows. As a plain text view does it, the first row of the log sits a
 // margin below the view's top, and at the end the last row leaves a margin and a pixel below it.
-// Knows nothing of widgets: heights and y are pixels, from the view's top.
+// The one owner of where the view is and whether it follows: it pauses for the reader, from the
+// moment the left button is pressed in the view and while anything is selected, where the reader
+// last saw it, whatever arrives; a click that leaves nothing selected lets it follow again where
+// it followed at the press, and so does one that ends a selection made at the end while the view
+// stays where it paused. Following moves what was painted up by what arrived and draws only the
+// rows that changed, so the view keeps what it showed when last painted. Knows nothing of
+// widgets: heights and y are pixels, from the view's top.
 class Viewport
 {
 public:
@@ -36,8 +42,16 @@ public:
         m_atEnd = true;
         m_held = false;
     }
-    // The view stays with `top` at its top, whatever arrives: where it was drawn last.
+    // The view stays with `top` at its top, whatever arrives.
     void holdAt(qsizetype top);
+    // The view, if it follows the end, stays with the top last painted at its top: where the
+    // reader saw it, which may be a frame behind the end.
+    void holdForTheReader();
+    // A button pressed in the view: following pauses.
+    void press();
+    // The click ended, leaving something `selected` or not. Returns whether the view follows the
+    // end again.
+    bool release(bool selected);
     // Whether the view is where it was held, not moved since.
     bool held() const { return m_held; }
     // Starts the view at the row that shows `position`, or at the end if that is further.
@@ -98,6 +112,12 @@ public:
         int from = 0;
     };
     Step stepFrom(const Picture &picture) const;
+    // The view was painted, whole or a part of it, as it is now.
+    void painted(bool whole);
+    // From what was painted last to the view now: what to move and what to draw.
+    Step step() const { return stepFrom(m_painted); }
+    // The log was emptied: nothing painted is left to move.
+    void forgetPainted() { m_painted = {}; }
 
     // The top of the view at the end: the first of the last rows that fit above the margin.
     Row endTop() const;
@@ -124,4 +144,11 @@ private:
     bool m_held = false;
     // The top when not at the end: a position its row shows.
     qsizetype m_top = 0;
+    // What the view showed when last painted whole, and where its top was; no picture once a part
+    // of another view was painted, or after a clear.
+    Picture m_painted;
+    qsizetype m_paintedTop = 0;
+    int m_paintedY = 0;
+    // Whether the view followed the end, or paused for a selection at the end, at the press.
+    bool m_followedAtPress = false;
 };
