@@ -37,6 +37,8 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     Q_ASSERT(accessible);
 
     setVerticalScrollBar(m_bar);
+    // The wheel over the bar scrolls the view as over the view itself.
+    m_bar->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -45,9 +47,6 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     // repaint would make a painter of its own first just to fill it.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_bar->onWheel = [this](QWheelEvent *event) {
-        wheelEvent(event);
-    };
     connect(m_bar, &QAbstractSlider::actionTriggered, this, &TrafficPane::scrollBarAction);
     connect(m_bar, &PaneScrollBar::movedByReader, this, &TrafficPane::scrollBarMoved);
     connect(m_control, &PaneControl::viewChanged, this, &TrafficPane::redraw);
@@ -319,6 +318,15 @@ void TrafficPane::wheelEvent(QWheelEvent *event)
     m_wheelRemainder -= turned * QWheelEvent::DefaultDeltasPerStep;
     if (turned != 0)
         scrollRows(-turned * QApplication::wheelScrollLines());
+}
+
+bool TrafficPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bar && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void TrafficPane::zoomBy(qreal points)

@@ -1131,6 +1131,40 @@ private Q_SLOTS:
         QVERIFY(pane.verticalScrollBar()->maximum() > 0);
     }
 
+    // The wheel turned over the scroll bar does what it does over the view itself: scrolls rows,
+    // with Shift a page, and with Ctrl makes the font larger.
+    void theWheelOverTheScrollBar_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("a notch") << Qt::KeyboardModifiers();
+        QTest::newRow("a notch with Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("a notch with Ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void theWheelOverTheScrollBar()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        std::vector<std::pair<qsizetype, qreal>> seen;
+        for (const bool overTheBar : {false, true}) {
+            PaneRig rig(QSize(200, 100));
+            auto &[log, pane] = rig;
+            log.append(manyLines(80));
+            QVERIFY(rig.show());
+            pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+            QWidget *under
+                = overTheBar ? static_cast<QWidget *>(pane.verticalScrollBar()) : pane.viewport();
+            const QPoint at(under->width() / 2, under->height() / 2);
+            QWheelEvent away(at, under->mapToGlobal(at), {}, QPoint(0, 120 * 2), Qt::NoButton,
+                             modifiers, Qt::NoScrollPhase, false);
+            QWheelEvent towards(at, under->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                                modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &away);
+            QApplication::sendEvent(under, &towards);
+            QVERIFY(upToDate(pane));
+            seen.emplace_back(pane.topPosition(), pane.font().pointSizeF());
+        }
+        QCOMPARE(seen.back(), seen.front());
+    }
+
     // A pane off screen lays out nothing of what arrives; shown again, it shows the end with its
     // scroll bar where a pane that was on screen all along has them.
     void aPaneShownAgainCatchesUp()
