@@ -95,6 +95,13 @@ void TrafficPane::scheduleRefresh()
 {
     if (m_refreshPending)
         return;
+    // Off screen, with no screen reader to tell, there is nothing to bring up to date before the
+    // pane is painted again: not even a turn of the event loop.
+    if (!isOnScreen() && !QAccessible::isActive()) {
+        m_barBehind = true;
+        m_control->tellArrivals();
+        return;
+    }
     m_refreshPending = true;
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kFrameMs;
     // The first entry after a quiet spell shows at once, in this turn of the event loop; those
@@ -113,7 +120,8 @@ void TrafficPane::refresh()
         updateFormat();
     if (!isOnScreen()) {
         // Hidden or minimized, the pane wraps what arrived only once it can be seen: the scroll bar
-        // is brought up to date as the view is next painted, from what the log holds then.
+        // is brought up to date as the view is next painted, from what the log holds then. A
+        // screen reader still hears what arrived, a frame's worth at a time.
         m_barBehind = true;
     } else if (const bool follow = m_view.atEnd(); updateScrollBar() || !follow) {
         // A bar that comes or goes changes the view's width at the loop's next turn, and the view
