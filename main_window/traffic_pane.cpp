@@ -1,24 +1,17 @@
 #include "traffic_pane.h"
 
-#include "burst_timer.h"
 #include "pane_accessible.h"
 #include "pane_renderer.h"
 #include "pane_scroll_bar.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QWindow>
 
 #include <algorithm>
-
-// A frame ends before a busy line's arrival is cut (see kFrameMs).
-static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < BurstTimer::kCap);
 
 using namespace Qt::StringLiterals;
 
