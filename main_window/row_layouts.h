@@ -44,10 +44,11 @@ public:
 
     // What a row is drawn from: a QTextLine of a layout whose text starts at `base`. A short
     // paragraph is one layout, shaped once, whose QTextLines are its rows; a long one a layout a
-    // row.
+    // row. The drawing holds its layout for as long as it is kept, whatever the layouts kept for
+    // the rows looked at lately let go of meanwhile.
     struct Drawing
     {
-        const QTextLayout *layout = nullptr;
+        std::shared_ptr<const QTextLayout> layout;
         int textLine = 0;
         qsizetype base = 0;
     };
@@ -63,12 +64,12 @@ private:
         // Where each row starts, from the paragraph's start.
         QList<int> starts;
         // A short paragraph laid out whole, its QTextLines the rows.
-        std::unique_ptr<QTextLayout> whole;
+        std::shared_ptr<QTextLayout> whole;
     };
     struct Drawn
     {
         qsizetype end = 0;
-        QTextLayout layout;
+        std::shared_ptr<QTextLayout> layout;
     };
 
     // The shown text's paragraph, remembered for the few looked at last: a refresh and its
