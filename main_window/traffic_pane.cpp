@@ -17,9 +17,7 @@ using namespace Qt::StringLiterals;
 
 TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , m_source(log)
-    , m_log(log.store())
-    , m_text(m_log)
+    , m_text(log.store())
     , m_rows(m_text)
     , m_view(m_rows)
     , m_control(new PaneControl(m_text, m_rows, m_view, this, viewport()))
@@ -176,7 +174,7 @@ void TrafficPane::updateFormat()
 bool TrafficPane::updateScrollBar()
 {
     return m_bar->showView(
-        {m_log.size(), m_view.endTop().start, topPosition(), bottomPosition(), m_view.atEnd()});
+        {m_text.size(), m_view.endTop().start, topPosition(), bottomPosition(), m_view.atEnd()});
 }
 
 void TrafficPane::scrollBarAction(int action)
@@ -371,7 +369,7 @@ void TrafficPane::contextMenuEvent(QContextMenuEvent *event)
     copyAction->setEnabled(hasSelection());
     QAction *selectAllAction = menu.addAction(u"すべて選択"_s, this, &TrafficPane::selectAll);
     selectAllAction->setShortcut(QKeySequence::SelectAll);
-    selectAllAction->setEnabled(m_log.size() > 0);
+    selectAllAction->setEnabled(m_text.size() > 0);
     menu.exec(event->globalPos());
 }
 

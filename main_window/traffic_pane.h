@@ -42,8 +42,6 @@ public:
     explicit TrafficPane(const TrafficLog &log, QWidget *parent = nullptr);
     ~TrafficPane() override;
 
-    const TrafficLog &log() const { return m_source; }
-
     // What the view shows, a row a string, as shown, top to bottom.
     QStringList rowsOnScreen() const;
     // Where the top row on screen starts, and where the bottom one ends.
@@ -119,8 +117,6 @@ private:
     // The font a number of points larger, or smaller for fewer than none.
     void zoomBy(qreal points);
 
-    const TrafficLog &m_source;
-    const LogText &m_log;
     ShownText m_text;
     RowLayouts m_rows;
     Viewport m_view;
