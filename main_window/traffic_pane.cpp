@@ -107,8 +107,7 @@ void TrafficPane::refresh()
 {
     m_refreshPending = false;
     m_sinceRefresh.start();
-    if (viewport()->logicalDpiY() != m_dpi)
-        updateFormat();
+    followTheResolution();
     if (!isOnScreen()) {
         // Hidden or minimized, the pane wraps what arrived only once it can be seen: the scroll bar
         // is brought up to date as the view is next painted, from what the log holds then. A
@@ -169,6 +168,12 @@ void TrafficPane::updateFormat()
     m_rows.setFormat(font, m_dpi, viewport()->width() - 2 * RowLayouts::kMargin);
     m_rows.setViewHeight(viewport()->height());
     m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin);
+}
+
+void TrafficPane::followTheResolution()
+{
+    if (viewport()->logicalDpiY() != m_dpi)
+        updateFormat();
 }
 
 bool TrafficPane::updateScrollBar()
@@ -233,8 +238,7 @@ void TrafficPane::scrollRows(int rows)
 
 void TrafficPane::paintEvent(QPaintEvent *event)
 {
-    if (viewport()->logicalDpiY() != m_dpi)
-        updateFormat();
+    followTheResolution();
     m_paintPending = false;
     if (m_barBehind) {
         m_barBehind = false;

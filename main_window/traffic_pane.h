@@ -104,6 +104,10 @@ private:
     void updateFollowing();
     // The rows at the font, resolution and width of the view now.
     void updateFormat();
+    // A new resolution (the window moved to another screen, or the screen's setting changed)
+    // reaches no widget as an event on every Qt the pane is built with: the pane looks before it
+    // brings the view up to date and before it paints.
+    void followTheResolution();
     // The scroll bar to where the view is. Returns whether the bar may come or go.
     bool updateScrollBar();
     void redraw();
