@@ -8,8 +8,8 @@
 
 // A log that only grows, held compactly: in chunks of Latin-1, one byte a character, a chunk
 // widened to UTF-16 only once a character needs it; and an index of where its pieces start. A
-// piece is a line of the log, or a part of at most kMaxPieceLength characters of a longer one, so
-// that a reader never has to take in more than that at once: any of CR LF, CR and LF ends a line
+// piece is a line of the log, or at most kMaxPieceLength characters of a longer one, so that a
+// reader never has to take in more than that at once: any of CR LF, CR and LF ends a line
 // and with it a piece, and a line that runs on is cut into pieces of that length, which isCut()
 // tells from ended ones. A reader that wants a whole line joins its cut pieces; neither the
 // breaks nor the cuts change the text.
