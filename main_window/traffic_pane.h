@@ -47,8 +47,12 @@ public:
     // Where the top row on screen starts, and where the bottom one ends.
     qsizetype topPosition() const;
     qsizetype bottomPosition() const;
-    // Whether what arrived, or the reader did, is yet to show: a refresh or a repaint to come.
-    bool refreshPending() const { return m_refreshPending || m_paintPending; }
+    // Whether what arrived, or the reader did, is yet to show: a refresh or a repaint to come, or
+    // on screen again, the paint that brings the scroll bar up to what arrived off screen.
+    bool refreshPending() const
+    {
+        return m_refreshPending || m_paintPending || (m_barBehind && isOnScreen());
+    }
 
     // Positions are those of the logged text; a selection runs from `anchor` to `position`.
     void setSelection(qsizetype anchor, qsizetype position)
