@@ -53,7 +53,12 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     updateFormat();
 }
 
-TrafficPane::~TrafficPane() = default;
+TrafficPane::~TrafficPane()
+{
+    // The control is a child of the pane, which would delete it only after the text, the rows and
+    // the view it works on are gone.
+    delete m_control;
+}
 
 void TrafficPane::forgetShown()
 {
