@@ -664,7 +664,8 @@ private Q_SLOTS:
             }
             {
                 LineGuard guard;
-                guard.watch(port, u"COM3"_s);
+                if (guard.watch(port, u"COM3"_s))
+                    _exit(101);
                 char byte = 0;
                 [[maybe_unused]] const ssize_t n = ::read(go[0], &byte, 1);
             }
