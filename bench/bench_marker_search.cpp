@@ -8,6 +8,12 @@
 
 namespace {
 
+// Asked as the idle watch asks it of the receive log: given only what the search has yet to read.
+bool foundAllIn(MarkerSearch &search, const QString &text)
+{
+    return search.foundAllIn(text.size(), QStringView(text).sliced(search.readFrom(text.size())));
+}
+
 constexpr qsizetype kPaneSize = 10 * DeviceText::kMB;
 
 void plainSearch(benchmark::State &state)
@@ -27,10 +33,10 @@ void markerSearch(benchmark::State &state)
     const QString entry = DeviceText::statusEntry();
     MarkerSearch search({Commands::kRingOff, Commands::kDialOff});
     // The first search reads the whole pane, as the plain one does on every tick.
-    benchmark::DoNotOptimize(search.foundAllIn(text));
+    benchmark::DoNotOptimize(foundAllIn(search, text));
     for (auto _ : state) {
         text += entry;
-        benchmark::DoNotOptimize(search.foundAllIn(text));
+        benchmark::DoNotOptimize(foundAllIn(search, text));
     }
 }
 

@@ -10,11 +10,6 @@ MarkerSearch::MarkerSearch(const QList<QLatin1StringView> &markers)
     }
 }
 
-bool MarkerSearch::foundAllIn(const QString &text)
-{
-    return foundAllIn(text.size(), QStringView(text).sliced(readFrom(text.size())));
-}
-
 qsizetype MarkerSearch::readFrom(qsizetype size) const
 {
     if (size < m_searched)

@@ -14,11 +14,9 @@ public:
     // The markers are not empty; case counts.
     explicit MarkerSearch(const QList<QLatin1StringView> &markers);
 
-    // Whether `text` holds every marker. Until restart(), `text` is the text of the last search,
-    // possibly with more appended.
-    bool foundAllIn(const QString &text);
-    // The same for a text of `size` characters, given only `tail`, its part from
-    // readFrom(size) on.
+    // Whether a text of `size` characters holds every marker, given only `tail`, its part from
+    // readFrom(size) on. Until restart(), the text is that of the last search, possibly with more
+    // appended.
     bool foundAllIn(qsizetype size, QStringView tail);
     // Where in a text of `size` characters the next search starts reading.
     qsizetype readFrom(qsizetype size) const;

@@ -166,7 +166,7 @@ bool LogText::isPairedLf(qsizetype position) const
         && pieceStart(pieceAt(position)) != position;
 }
 
-qsizetype LogText::copiedOffset(qsizetype position) const
+qsizetype LogText::pairedLfsBefore(qsizetype position) const
 {
     if (m_chunks.empty())
         return 0;
@@ -174,16 +174,16 @@ qsizetype LogText::copiedOffset(qsizetype position) const
     qsizetype pairs = m_chunks[index].pairsBefore;
     for (qsizetype at = qsizetype(index) * kChunkSize; at < position; ++at)
         pairs += isPairedLf(at);
-    return position - pairs;
+    return pairs;
 }
 
-qsizetype LogText::positionOfCopied(qsizetype offset) const
+qsizetype LogText::positionAfterUnpaired(qsizetype count) const
 {
     if (m_chunks.empty())
         return 0;
-    // The last chunk that starts at or before the offset.
+    // The last chunk that has no more than `count` of those characters before it.
     const auto after = std::upper_bound(
-        m_chunks.begin(), m_chunks.end(), offset, [this](qsizetype wanted, const Chunk &chunk) {
+        m_chunks.begin(), m_chunks.end(), count, [this](qsizetype wanted, const Chunk &chunk) {
             return wanted < qsizetype(&chunk - m_chunks.data()) * kChunkSize - chunk.pairsBefore;
         });
     const auto chunk = after - 1;
@@ -193,7 +193,7 @@ qsizetype LogText::positionOfCopied(qsizetype offset) const
             ++position;
             continue;
         }
-        if (at == offset)
+        if (at == count)
             break;
         ++position;
         ++at;

@@ -8,8 +8,8 @@
 
 // A log that only grows, held compactly: in chunks of Latin-1, one byte a character, a chunk
 // widened to UTF-16 only once a character needs it; and an index of where its pieces start. A
-// piece is a line of the log, or a part of at most kMaxPieceLength characters of a longer one, so
-// that a reader never has to take in more than that at once: any of CR LF, CR and LF ends a line
+// piece is a line of the log, or at most kMaxPieceLength characters of a longer one, so that a
+// reader never has to take in more than that at once: any of CR LF, CR and LF ends a line
 // and with it a piece, and a line that runs on is cut into pieces of that length, which isCut()
 // tells from ended ones. A reader that wants a whole line joins its cut pieces; neither the
 // breaks nor the cuts change the text.
@@ -39,12 +39,13 @@ public:
     // The piece that holds `position`; a position within a line break belongs to the piece before.
     qsizetype pieceAt(qsizetype position) const;
 
-    // The text as copied, where a CR LF that ends a line is one character: its size, the offset
-    // in it of a position, and the position of an offset (after a CR LF, never within one). Cost
-    // time in proportion to a chunk at most.
-    qsizetype copiedSize() const { return m_size - m_pairs; }
-    qsizetype copiedOffset(qsizetype position) const;
-    qsizetype positionOfCopied(qsizetype offset) const;
+    // The LFs of the CR LFs that end a line, each one line break with its CR: how many the log
+    // holds, how many come before a position, and the position before which `count` characters
+    // stand that are none of them (after such an LF, never before it). Cost time in proportion to
+    // a chunk at most.
+    qsizetype pairedLfCount() const { return m_pairs; }
+    qsizetype pairedLfsBefore(qsizetype position) const;
+    qsizetype positionAfterUnpaired(qsizetype count) const;
 
 private:
     // Small enough that a piece's start fits 16 bits even a character or two past the chunk's end,

@@ -1,5 +1,6 @@
 #include "cid.h"
 
+#include "arrival_timer.h"
 #include "fixed_frame.h"
 #include "one_line_validator.h"
 #include "serial_link.h"
@@ -14,6 +15,9 @@
 #include <QShowEvent>
 
 using namespace Qt::StringLiterals;
+
+// The receive pane's frame ends before a busy line's arrival is cut (see TrafficPane::kFrameMs).
+static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < ArrivalTimer::kCap);
 
 namespace {
 

@@ -1,13 +1,11 @@
 #include "pane_accessible.h"
 
-#include "shown_text.h"
-#include "text_cursor.h"
-#include "traffic_pane.h"
+#include "pane_control.h"
 
 #include <QAccessibleWidget>
+#include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -22,8 +20,9 @@ int clampToInt(qsizetype n)
 class TrafficPaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
-    explicit TrafficPaneAccessible(TrafficPane *pane)
-        : QAccessibleWidget(pane, QAccessible::EditableText)
+    explicit TrafficPaneAccessible(PaneControl *control)
+        : QAccessibleWidget(control->pane(), QAccessible::EditableText)
+        , m_control(control)
     { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -49,41 +48,41 @@ public:
         // copy for a gigabyte's log. AT-SPI reads a text through the text interface only, range
         // by range, and never asks for the value.
         if (type == QAccessible::Value)
-            return pane()->copiedText(pane()->topPosition(), pane()->bottomPosition());
+            return text().copied(control()->topPosition(), control()->bottomPosition());
         return QAccessibleWidget::text(type);
     }
 
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = 0;
-        if (selectionIndex == 0 && pane()->hasSelection()) {
-            *startOffset = offsetOf(pane()->selectionStart());
-            *endOffset = offsetOf(pane()->selectionEnd());
+        if (selectionIndex == 0 && control()->cursor().hasSelection()) {
+            *startOffset = offsetOf(control()->cursor().selectionStart());
+            *endOffset = offsetOf(control()->cursor().selectionEnd());
         }
     }
-    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
+    int selectionCount() const override { return control()->cursor().hasSelection() ? 1 : 0; }
     void addSelection(int startOffset, int endOffset) override
     {
         setSelection(0, startOffset, endOffset);
     }
     void removeSelection(int) override
     {
-        pane()->setSelection(pane()->caretPosition(), pane()->caretPosition());
+        control()->setSelection(control()->cursor().position(), control()->cursor().position());
     }
     void setSelection(int, int startOffset, int endOffset) override
     {
-        pane()->setSelection(bounded(startOffset), bounded(endOffset));
+        control()->setSelection(bounded(startOffset), bounded(endOffset));
     }
-    int cursorPosition() const override { return offsetOf(pane()->caretPosition()); }
+    int cursorPosition() const override { return offsetOf(control()->cursor().position()); }
     void setCursorPosition(int position) override
     {
-        pane()->setSelection(bounded(position), bounded(position));
+        control()->setSelection(bounded(position), bounded(position));
     }
     QString text(int startOffset, int endOffset) const override
     {
         const qsizetype from = bounded(startOffset);
         const qsizetype to = std::max(from, bounded(endOffset));
-        return pane()->copiedText(from, to);
+        return text().copied(from, to);
     }
     // The span of text at, before and after an offset, as a plain text view finds it: each
     // found where the offset is, within its paragraph or its row, never over the whole log.
@@ -111,19 +110,19 @@ public:
     QRect characterRect(int offset) const override
     {
         // Off screen too, so that a screen reader finds it past the view's edge.
-        const QRect rect = pane()->characterRect(bounded(offset));
-        return QRect(pane()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        const QRect rect = control()->points().characterRect(bounded(offset));
+        return QRect(control()->viewWidget()->mapToGlobal(rect.topLeft()), rect.size());
     }
     int offsetAtPoint(const QPoint &point) const override
     {
-        const QPoint local = pane()->viewport()->mapFromGlobal(point);
-        if (!pane()->viewport()->rect().contains(local))
+        const QPoint local = control()->viewWidget()->mapFromGlobal(point);
+        if (!control()->viewWidget()->rect().contains(local))
             return -1;
-        return offsetOf(pane()->positionAt(local));
+        return offsetOf(control()->points().positionAt(local));
     }
     void scrollToSubstring(int startIndex, int) override
     {
-        pane()->scrollToPosition(bounded(startIndex));
+        control()->scrollToPosition(bounded(startIndex));
     }
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
@@ -135,8 +134,8 @@ public:
     }
 
 private:
-    TrafficPane *pane() const { return static_cast<TrafficPane *>(widget()); }
-    const LogText &text() const { return pane()->log().store(); }
+    PaneControl *control() const { return m_control; }
+    const ShownText &text() const { return m_control->text(); }
     // The position of an offset a screen reader gives, held within the text, as a reader may ask
     // past either end; the offset after a CR LF is the position after its LF, never within it.
     qsizetype bounded(int offset) const
@@ -145,10 +144,12 @@ private:
     }
     int offsetOf(qsizetype position) const { return clampToInt(text().copiedOffset(position)); }
 
+    PaneControl *m_control;
+
     // Where the span of text of a kind that holds an offset starts and ends, as offsets.
     std::pair<int, int> spanAt(int offset, QAccessible::TextBoundaryType type) const
     {
-        const ShownText &shown = pane()->shown();
+        const ShownText &shown = text();
         const qsizetype position = bounded(offset);
         std::pair<qsizetype, qsizetype> span;
         switch (type) {
@@ -163,8 +164,8 @@ private:
             break;
         case QAccessible::LineBoundary: {
             // A line is a row as shown, wrapped at the pane's width.
-            const Row row = pane()->rows().rowAt(position);
-            span = {row.start, pane()->rows().endOf(row)};
+            const Row row = control()->rows().rowAt(position);
+            span = {row.start, control()->rows().endOf(row)};
             break;
         }
         case QAccessible::ParagraphBoundary: {
@@ -174,7 +175,7 @@ private:
         }
         case QAccessible::NoBoundary:
             // What is on screen, for the reason the value is (see text()).
-            span = {pane()->topPosition(), pane()->bottomPosition()};
+            span = {control()->topPosition(), control()->bottomPosition()};
             break;
         }
         return {offsetOf(span.first), offsetOf(span.second)};
@@ -191,80 +192,13 @@ private:
 
 } // namespace
 
-QAccessibleInterface *trafficPaneAccessible(const QString &className, QObject *object)
+QAccessibleInterface *trafficPaneAccessible(const QString &, QObject *object)
 {
-    if (object && object->isWidgetType()
-        && className == QLatin1StringView(TrafficPane::staticMetaObject.className())) {
-        return new TrafficPaneAccessible(static_cast<TrafficPane *>(object));
-    }
-    return nullptr;
-}
-
-void PaneAnnouncer::tellArrivals()
-{
-    const LogText &log = m_text.log();
-    if (QAccessible::isActive() && log.size() > m_told) {
-        QAccessibleTextInsertEvent inserted(m_pane, clampToInt(log.copiedOffset(m_told)),
-                                            m_text.copied(m_told, log.size()));
-        QAccessible::updateAccessibility(&inserted);
-    }
-    m_told = log.size();
-}
-
-void PaneAnnouncer::tellClearing()
-{
-    if (QAccessible::isActive() && m_told > 0) {
-        // Blanks, not a copy of what a screen reader can no longer ask for; past the limit, what
-        // it reads afterwards, nothing, says the rest.
-        const qsizetype told = std::min(m_text.log().copiedOffset(m_told), kMaxToldRemoval);
-        QAccessibleTextRemoveEvent removed(m_pane, 0, QString(told, u' '));
-        QAccessible::updateAccessibility(&removed);
-    }
-}
-
-void PaneAnnouncer::tellCursor(const TextCursor &cursor, Move move)
-{
-    const LogText &log = m_text.log();
-    const std::pair selection {cursor.anchor(), cursor.position()};
-    if (QAccessible::isActive()) {
-        const bool toldSelected = m_toldSelection.first != m_toldSelection.second;
-        const bool selectionChanged
-            = selection != m_toldSelection && (cursor.hasSelection() || toldSelected);
-        const bool selectionAlways = move == Move::SelectingKey || move == Move::Drag
-            || move == Move::Release
-            || (move == Move::SelectAll
-                && std::abs(selection.first - selection.second)
-                    != std::abs(m_toldSelection.first - m_toldSelection.second));
-        const bool caretAlways = move == Move::Word;
-        // Qt 6.4's plain text view tells nothing of the caret that selecting everything moves;
-        // Qt 6.8's tells of it after the selection.
-        const bool caretTold = move != Move::SelectAll || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0);
-        const auto tellCaret = [&] {
-            if (caretTold && (caretAlways || cursor.position() != m_toldCaret)) {
-                QAccessibleTextCursorEvent moved(m_pane,
-                                                 clampToInt(log.copiedOffset(cursor.position())));
-                QAccessible::updateAccessibility(&moved);
-            }
-        };
-        const auto tellSelection = [&] {
-            if (selectionAlways || selectionChanged) {
-                // As a plain text view tells it: from the anchor to the caret.
-                QAccessibleTextSelectionEvent selected(
-                    m_pane, clampToInt(log.copiedOffset(selection.first)),
-                    clampToInt(log.copiedOffset(selection.second)));
-                QAccessible::updateAccessibility(&selected);
-            }
-        };
-        const bool selectionFirst = move == Move::Set || move == Move::SelectAll
-            || move == Move::Release || move == Move::Word;
-        if (selectionFirst) {
-            tellSelection();
-            tellCaret();
-        } else {
-            tellCaret();
-            tellSelection();
-        }
-    }
-    m_toldSelection = selection;
-    m_toldCaret = cursor.position();
+    // A pane is the widget whose text its control holds.
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *control = object->findChild<PaneControl *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!control || control->pane() != object)
+        return nullptr;
+    return new TrafficPaneAccessible(control);
 }

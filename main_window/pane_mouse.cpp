@@ -18,12 +18,11 @@ int pastTheEdge(int y, int height)
 } // namespace
 
 PaneMouse::PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view,
-                     ViewFollower &follower, std::function<qsizetype(QPoint)> positionAt)
+                     const ViewPoints &points)
     : m_text(text)
     , m_cursor(cursor)
     , m_view(view)
-    , m_follower(follower)
-    , m_positionAt(std::move(positionAt))
+    , m_points(points)
 { }
 
 void PaneMouse::press(QPoint point, bool extend)
@@ -33,19 +32,19 @@ void PaneMouse::press(QPoint point, bool extend)
     // Following pauses from the press: what the reader points at stays where it is.
     m_pressed = true;
     m_plainPress = true;
-    m_follower.press();
+    m_view.press();
     if (m_sinceDoubleClick.isValid()
         && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
         && (point - m_doubleClickPoint).manhattanLength()
             < QGuiApplication::styleHints()->startDragDistance()) {
         m_sinceDoubleClick.invalidate();
-        const auto [from, to] = m_text.lineAround(m_positionAt(point));
+        const auto [from, to] = m_text.lineAround(m_points.positionAt(point));
         m_cursor.select(from, to);
         Q_EMIT caretMoved(false, PaneAnnouncer::Move::Press);
         Q_EMIT selectedAtOnce();
         return;
     }
-    const qsizetype at = m_positionAt(point);
+    const qsizetype at = m_points.positionAt(point);
     // As in a plain text view, a press on the selection may start dragging it out, and leaves it
     // as it is until then.
     if (!extend && m_cursor.hasSelection() && at >= m_cursor.selectionStart()
@@ -62,7 +61,7 @@ void PaneMouse::dragTo(QPoint point)
 {
     // The selection runs to the point, on screen or not; past an edge the view does not scroll to
     // it, the scrolling on does.
-    m_cursor.moveTo(m_positionAt(point), true);
+    m_cursor.moveTo(m_points.positionAt(point), true);
     Q_EMIT caretMoved(false, PaneAnnouncer::Move::Drag);
 }
 
@@ -126,14 +125,14 @@ void PaneMouse::release(QPoint point)
     if (m_pressedOnSelection) {
         // A press on the selection let go where it was clears the selection there.
         m_pressedOnSelection = false;
-        m_cursor.moveTo(m_positionAt(point), false);
+        m_cursor.moveTo(m_points.positionAt(point), false);
         Q_EMIT caretMoved(scrolling, PaneAnnouncer::Move::Set);
     } else if (m_plainPress) {
         Q_EMIT caretMoved(scrolling, PaneAnnouncer::Move::Release);
     }
     m_plainPress = false;
     // A click that selected nothing lets the view go on following.
-    if (m_follower.release(m_cursor.hasSelection()))
+    if (m_view.release(m_cursor.hasSelection()))
         Q_EMIT followingResumed();
 }
 
@@ -141,10 +140,10 @@ void PaneMouse::doubleClick(QPoint point)
 {
     m_pressed = true;
     m_plainPress = false;
-    m_follower.holdForTheReader();
+    m_view.holdForTheReader();
     m_doubleClickPoint = point;
     m_sinceDoubleClick.start();
-    const auto [from, to] = m_text.wordAround(m_positionAt(point));
+    const auto [from, to] = m_text.wordAround(m_points.positionAt(point));
     m_cursor.select(from, to);
     Q_EMIT caretMoved(false, PaneAnnouncer::Move::Word);
     Q_EMIT selectedAtOnce();

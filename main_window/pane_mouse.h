@@ -1,30 +1,27 @@
 #pragma once
 
-#include "pane_accessible.h"
+#include "pane_announcer.h"
 #include "shown_text.h"
 #include "text_cursor.h"
-#include "view_follower.h"
+#include "view_points.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 
-#include <functional>
-
 // What the left button does in the pane's view, as in a plain text view: a press puts the caret
 // there, or with Shift the selection's end; a drag selects, and held past the view's top or
 // bottom scrolls on, a row at a time, the sooner the further out; a double click selects a word,
 // and a press soon after it and near it the line; a press on the selection may drag it out as text,
-// and let go where it went down clears it. Following the end pauses from the press (ViewFollower).
-// Points are the view's; the pane says which position a point shows, and hears of what changed.
+// and let go where it went down clears it. Following the end pauses from the press (Viewport).
+// Points are the view's.
 class PaneMouse : public QObject
 {
     Q_OBJECT
 
 public:
-    PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view, ViewFollower &follower,
-              std::function<qsizetype(QPoint)> positionAt);
+    PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view, const ViewPoints &points);
 
     // From a press to its release, or until the selection is dragged out.
     bool isPressed() const { return m_pressed; }
@@ -59,8 +56,7 @@ private:
     const ShownText &m_text;
     TextCursor &m_cursor;
     Viewport &m_view;
-    ViewFollower &m_follower;
-    std::function<qsizetype(QPoint)> m_positionAt;
+    const ViewPoints &m_points;
     bool m_pressed = false;
     // The press a release ends was a plain one, not a double click's.
     bool m_plainPress = false;

@@ -90,14 +90,6 @@ void PaneScrollBar::paintEvent(QPaintEvent *event)
     QScrollBar::paintEvent(event);
 }
 
-void PaneScrollBar::wheelEvent(QWheelEvent *event)
-{
-    if (onWheel)
-        onWheel(event);
-    else
-        QScrollBar::wheelEvent(event);
-}
-
 PaneScrollBar::Look PaneScrollBar::look() const
 {
     QStyleOptionSlider option;

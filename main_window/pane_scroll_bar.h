@@ -2,12 +2,12 @@
 
 #include <QScrollBar>
 
-#include <functional>
 #include <optional>
 
 // The pane's scroll bar: it counts positions, so that its handle shows where in the log the view
 // is without the rows of the whole log laid out, while its arrows, its trough and the wheel over
-// it scroll the view by rows and screens, which the pane does itself (see actionTriggered). Redrawn
+// it scroll the view by rows and screens, which the pane does itself (see actionTriggered; the
+// pane takes the wheel's turns over the bar before the bar does). Redrawn
 // only when it would look different: following a long log, its handle moves by a pixel only every
 // so many entries, and drawing the bar costs more than drawing the rows that arrived.
 class PaneScrollBar : public QScrollBar
@@ -36,8 +36,6 @@ public:
     // the maximum, which is the end.
     int valueOf(qsizetype position) const;
     std::optional<qsizetype> topAt(int value) const;
-    // Turns of the wheel over the bar, which scroll the view as over the view itself.
-    std::function<void(QWheelEvent *)> onWheel;
 
 Q_SIGNALS:
     // The reader moved the bar to `value` (the handle dragged), not the pane.
@@ -46,7 +44,6 @@ Q_SIGNALS:
 protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct Look

@@ -99,7 +99,7 @@ void RowLayouts::wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) co
     for (;;) {
         qsizetype to = std::min(from + length, paragraph.end);
         // A surrogate pair stays whole.
-        if (to < paragraph.end && m_text.log().at(to).isLowSurrogate())
+        if (to < paragraph.end && m_text.isPairAt(to - 1))
             ++to;
         layout.setText(m_text.shown(from, to));
         layout.beginLayout();
@@ -134,7 +134,7 @@ void RowLayouts::wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) co
 void RowLayouts::wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows) const
 {
     rows.whole
-        = std::make_unique<QTextLayout>(m_text.shown(paragraph.start, paragraph.end), m_font);
+        = std::make_shared<QTextLayout>(m_text.shown(paragraph.start, paragraph.end), m_font);
     QTextLayout &layout = *rows.whole;
     // A row is shaped once: without its glyphs kept, each repaint would shape it again.
     layout.setCacheEnabled(true);
@@ -250,25 +250,23 @@ RowLayouts::Drawing RowLayouts::drawingOf(const Row &row) const
     if (rows.whole) {
         const auto at = std::lower_bound(rows.starts.begin(), rows.starts.end(),
                                          int(row.start - paragraph.start));
-        return {rows.whole.get(), int(at - rows.starts.begin()), paragraph.start};
+        return {rows.whole, int(at - rows.starts.begin()), paragraph.start};
     }
-    Drawn *kept = m_drawn.object(row.start);
-    if (kept && kept->end == row.end)
-        return {&kept->layout, 0, row.start};
-    auto *drawn = new Drawn {row.end, QTextLayout(m_text.shown(row.start, row.end), m_font)};
+    if (const Drawn *kept = m_drawn.object(row.start); kept && kept->end == row.end)
+        return {kept->layout, 0, row.start};
+    auto layout = std::make_shared<QTextLayout>(m_text.shown(row.start, row.end), m_font);
     // A row is shaped once: without its glyphs kept, each repaint would shape it again.
-    drawn->layout.setCacheEnabled(true);
+    layout->setCacheEnabled(true);
     QTextOption option = this->option();
     option.setWrapMode(QTextOption::NoWrap);
-    drawn->layout.setTextOption(option);
-    drawn->layout.beginLayout();
-    QTextLine line = drawn->layout.createLine();
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
     line.setLineWidth(m_width);
     line.setPosition(QPointF(0, 0));
-    drawn->layout.endLayout();
-    const QTextLayout *result = &drawn->layout;
-    m_drawn.insert(row.start, drawn, 1);
-    return {result, 0, row.start};
+    layout->endLayout();
+    m_drawn.insert(row.start, new Drawn {row.end, layout}, 1);
+    return {layout, 0, row.start};
 }
 
 qsizetype RowLayouts::positionAt(const Row &row, qreal x) const
@@ -293,7 +291,7 @@ qreal RowLayouts::xOf(const Row &row, qsizetype position) const
 
 qsizetype RowLayouts::endOf(const Row &row) const
 {
-    if (row.next == row.end && row.end > row.start && m_text.log().at(row.end - 1).isSpace())
+    if (row.next == row.end && row.end > row.start && m_text.shownAt(row.end - 1).isSpace())
         return row.end - 1;
     return row.end;
 }

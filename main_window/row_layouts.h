@@ -1,7 +1,7 @@
 #pragma once
 
+#include "row_source.h"
 #include "shown_text.h"
-#include "viewport.h"
 
 #include <QCache>
 #include <QFont>
@@ -18,7 +18,7 @@
 // row is laid out again as it grows, so that it costs what its rows looked at do. What is kept is a
 // few screens of rows, whatever the log holds: the rows on screen and those a scroll of a few
 // screens either way looks at again.
-class RowLayouts : public RowSource
+class RowLayouts : public LaidOutRows
 {
 public:
     // Room between the frame and the text, as a plain text view leaves it.
@@ -31,7 +31,6 @@ public:
     // `font` must be resolved for the device the rows are drawn on, whose resolution is `dpi`;
     // another font, resolution or width lays every row out anew.
     void setFormat(const QFont &font, int dpi, int width);
-    const QFont &font() const { return m_font; }
     int rowHeight() const { return m_rowHeight; }
     // The height of a line's text, which the rows' height rounds up to whole pixels.
     qreal lineHeight() const { return m_lineHeight; }
@@ -47,21 +46,18 @@ public:
 
     // What a row is drawn from: a QTextLine of a layout whose text starts at `base`. A short
     // paragraph is one layout, shaped once, whose QTextLines are its rows; a long one a layout a
-    // row.
+    // row. The drawing holds its layout for as long as it is kept, whatever the layouts kept for
+    // the rows looked at lately let go of meanwhile.
     struct Drawing
     {
-        const QTextLayout *layout = nullptr;
+        std::shared_ptr<const QTextLayout> layout;
         int textLine = 0;
         qsizetype base = 0;
     };
     Drawing drawingOf(const Row &row) const;
-    // The position nearest to `x` in the row; never past the break of a row that a later one goes
-    // on from, so that a click right of a wrapped row stays on it.
-    qsizetype positionAt(const Row &row, qreal x) const;
-    qreal xOf(const Row &row, qsizetype position) const;
-    // Where the row ends for the End key and for a screen reader: before the blank that a row
-    // wrapped after, as in a plain text view.
-    qsizetype endOf(const Row &row) const;
+    qsizetype positionAt(const Row &row, qreal x) const override;
+    qreal xOf(const Row &row, qsizetype position) const override;
+    qsizetype endOf(const Row &row) const override;
 
 private:
     struct Wrapped
@@ -70,12 +66,12 @@ private:
         // Where each row starts, from the paragraph's start.
         QList<int> starts;
         // A short paragraph laid out whole, its QTextLines the rows.
-        std::unique_ptr<QTextLayout> whole;
+        std::shared_ptr<QTextLayout> whole;
     };
     struct Drawn
     {
         qsizetype end = 0;
-        QTextLayout layout;
+        std::shared_ptr<QTextLayout> layout;
     };
 
     // The shown text's paragraph, remembered for the few looked at last: a refresh and its

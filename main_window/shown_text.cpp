@@ -9,12 +9,17 @@ namespace {
 // The C0 controls, which would vanish or break the row, as the pictures of U+2400, but TAB and
 // the LF that copied text ends its lines with; the text keeps its length, so a position in it is
 // one in the log.
+QChar shownAs(QChar c)
+{
+    if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
+        return QChar(char16_t(0x2400 + c.unicode()));
+    return c;
+}
+
 void showControls(QString &text)
 {
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
-            c = QChar(char16_t(0x2400 + c.unicode()));
-    }
+    for (QChar &c : text)
+        c = shownAs(c);
 }
 
 } // namespace
@@ -53,6 +58,11 @@ QString ShownText::shown(qsizetype from, qsizetype to) const
     showControls(text);
     // Within a paragraph a CR or LF cannot occur; they are line breaks.
     return text;
+}
+
+QChar ShownText::shownAt(qsizetype position) const
+{
+    return shownAs(m_log.at(position));
 }
 
 QString ShownText::copied(qsizetype from, qsizetype to) const

@@ -25,7 +25,6 @@ public:
         : m_log(log)
     { }
 
-    const LogText &log() const { return m_log; }
     qsizetype size() const { return m_log.size(); }
 
     struct Paragraph
@@ -42,11 +41,26 @@ public:
     Paragraph paragraphAt(qsizetype position) const;
     std::optional<Paragraph> paragraphBefore(const Paragraph &paragraph) const;
 
-    // The characters between two positions of one paragraph, as shown.
+    // The characters between two positions of one paragraph, as shown, and the one at a position.
     QString shown(qsizetype from, qsizetype to) const;
+    QChar shownAt(qsizetype position) const;
+    // Whether a surrogate pair starts at a position: one character, never cut in two.
+    bool isPairAt(qsizetype position) const;
     // The text between two positions as copying gives it: each line break as LF, the control
     // pictures as shown, a non-breaking space as a space.
     QString copied(qsizetype from, qsizetype to) const;
+
+    // The text as copied, where a CR LF that ends a line is one LF: its size, the offset in it of
+    // a position, and the position of an offset (after a CR LF, never within one).
+    qsizetype copiedSize() const { return m_log.size() - m_log.pairedLfCount(); }
+    qsizetype copiedOffset(qsizetype position) const
+    {
+        return position - m_log.pairedLfsBefore(position);
+    }
+    qsizetype positionOfCopied(qsizetype offset) const
+    {
+        return m_log.positionAfterUnpaired(offset);
+    }
 
     // One character back or on: a surrogate pair is one character, and so is a line break.
     qsizetype characterBefore(qsizetype position) const;
@@ -79,7 +93,6 @@ private:
     // back than `start`.
     qsizetype runEnd(qsizetype at, qsizetype end) const;
     qsizetype runStart(qsizetype at, qsizetype start) const;
-    bool isPairAt(qsizetype position) const;
     Paragraph paragraphOfPieces(qsizetype first, qsizetype last) const;
 
     const LogText &m_log;

@@ -59,10 +59,8 @@ bool TextCursor::stepRow(bool down, bool keepAnchor)
     return true;
 }
 
-bool TextCursor::move(Move move, bool keepAnchor)
+void TextCursor::move(Move move, bool keepAnchor)
 {
-    const qsizetype was = m_position;
-    const qsizetype wasAnchor = m_anchor;
     const Row row = m_rows.rowAt(m_position);
     switch (move) {
     // Without Shift, a selection gives way to the end it is stepped towards, as in a plain text
@@ -109,5 +107,4 @@ bool TextCursor::move(Move move, bool keepAnchor)
         moveTo(m_text.size(), keepAnchor);
         break;
     }
-    return m_position != was || m_anchor != wasAnchor;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "row_layouts.h"
+#include "row_source.h"
+#include "shown_text.h"
 
 #include <optional>
 
@@ -11,7 +12,7 @@
 class TextCursor
 {
 public:
-    TextCursor(const ShownText &text, const RowLayouts &rows)
+    TextCursor(const ShownText &text, const LaidOutRows &rows)
         : m_text(text)
         , m_rows(rows)
     { }
@@ -43,8 +44,7 @@ public:
         NextWord,
         PreviousWord
     };
-    // Whether the caret moved.
-    bool move(Move move, bool keepAnchor);
+    void move(Move move, bool keepAnchor);
     // One row up or down at the x the caret keeps; false on the first or the last row.
     bool stepRow(bool down, bool keepAnchor);
     // Measures the x the caret keeps now, in the rows as they are, before they are wrapped anew:
@@ -56,7 +56,7 @@ private:
     std::optional<qsizetype> verticalStep(bool down);
 
     const ShownText &m_text;
-    const RowLayouts &m_rows;
+    const LaidOutRows &m_rows;
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;
     // The x the caret keeps over rows up and down, from the last move along a row.

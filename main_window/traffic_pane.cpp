@@ -1,42 +1,28 @@
 #include "traffic_pane.h"
 
-#include "arrival_timer.h"
 #include "pane_accessible.h"
 #include "pane_renderer.h"
 #include "pane_scroll_bar.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QWindow>
 
 #include <algorithm>
 
-// A frame ends before a busy line's arrival is cut (see kFrameMs).
-static_assert(std::chrono::milliseconds(TrafficPane::kFrameMs) < ArrivalTimer::kCap);
-
 using namespace Qt::StringLiterals;
 
 TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , m_source(log)
-    , m_log(log.store())
-    , m_text(m_log)
+    , m_text(log.store())
     , m_rows(m_text)
     , m_view(m_rows)
-    , m_cursor(m_text, m_rows)
-    , m_follower(m_view)
-    , m_pager(m_view, m_cursor, m_rows)
-    , m_mouse(m_text, m_cursor, m_view, m_follower,
-              [this](QPoint point) { return positionAt(point); })
-    , m_announcer(this, m_text)
+    , m_control(new PaneControl(m_text, m_rows, m_view, this, viewport()))
     , m_bar(new PaneScrollBar(this))
 {
     // Once a process: a factory installed twice would be asked twice.
@@ -44,6 +30,8 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     Q_ASSERT(accessible);
 
     setVerticalScrollBar(m_bar);
+    // The wheel over the bar scrolls the view as over the view itself.
+    m_bar->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -52,36 +40,33 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     // repaint would make a painter of its own first just to fill it.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_bar->onWheel = [this](QWheelEvent *event) {
-        wheelEvent(event);
-    };
     connect(m_bar, &QAbstractSlider::actionTriggered, this, &TrafficPane::scrollBarAction);
     connect(m_bar, &PaneScrollBar::movedByReader, this, &TrafficPane::scrollBarMoved);
-    connect(&m_mouse, &PaneMouse::caretMoved, this, &TrafficPane::cursorMoved);
-    connect(&m_mouse, &PaneMouse::scrolled, this, &TrafficPane::redraw);
-    connect(&m_mouse, &PaneMouse::selectedAtOnce, this, &TrafficPane::publishSelection);
-    connect(&m_mouse, &PaneMouse::followingResumed, this, &TrafficPane::redraw);
-    connect(&m_mouse, &PaneMouse::selectionDraggedOut, this, &TrafficPane::dragSelectionOut);
+    connect(m_control, &PaneControl::viewChanged, this, &TrafficPane::redraw);
     m_frame.setSingleShot(true);
     m_frame.setTimerType(Qt::CoarseTimer);
     connect(&m_frame, &QTimer::timeout, this, &TrafficPane::refresh);
     connect(&log, &TrafficLog::appended, this, [this](qsizetype from) {
-        m_cursor.grew(from);
+        m_control->logGrew(from);
         scheduleRefresh();
     });
-    connect(&log, &TrafficLog::aboutToClear, this, [this] { m_announcer.tellClearing(); });
+    connect(&log, &TrafficLog::aboutToClear, m_control, &PaneControl::logAboutToClear);
     connect(&log, &TrafficLog::cleared, this, &TrafficPane::forgetShown);
     updateFormat();
 }
 
-TrafficPane::~TrafficPane() = default;
+TrafficPane::~TrafficPane()
+{
+    // The control is a child of the pane, which would delete it only after the text, the rows and
+    // the view it works on are gone.
+    delete m_control;
+}
 
 void TrafficPane::forgetShown()
 {
-    m_announcer.cleared();
+    m_control->logCleared();
     m_rows.clear();
-    m_follower.forget();
-    m_cursor.reset();
+    m_view.forgetPainted();
     m_view.toEnd();
     scheduleRefresh();
 }
@@ -96,47 +81,25 @@ QStringList TrafficPane::rowsOnScreen() const
 
 qsizetype TrafficPane::topPosition() const
 {
-    return m_view.origin().row.start;
+    return m_control->topPosition();
 }
 
 qsizetype TrafficPane::bottomPosition() const
 {
-    qsizetype end = m_view.origin().row.end;
-    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
-        end = it.row().end;
-    return end;
-}
-
-void TrafficPane::setSelection(qsizetype anchor, qsizetype position)
-{
-    m_follower.holdForTheReader();
-    m_pager.forget();
-    m_cursor.select(anchor, position);
-    cursorMoved(true, PaneAnnouncer::Move::Set);
-}
-
-QString TrafficPane::selectedText() const
-{
-    return m_text.copied(selectionStart(), selectionEnd());
-}
-
-void TrafficPane::selectAll()
-{
-    m_follower.holdForTheReader();
-    m_cursor.select(0, m_log.size());
-    cursorMoved(false, PaneAnnouncer::Move::SelectAll);
-}
-
-void TrafficPane::copy() const
-{
-    if (hasSelection())
-        QApplication::clipboard()->setText(selectedText());
+    return m_control->bottomPosition();
 }
 
 void TrafficPane::scheduleRefresh()
 {
     if (m_refreshPending)
         return;
+    // Off screen, with no screen reader to tell, there is nothing to bring up to date before the
+    // pane is painted again: not even a turn of the event loop.
+    if (!isOnScreen() && !QAccessible::isActive()) {
+        m_barBehind = true;
+        m_control->tellArrivals();
+        return;
+    }
     m_refreshPending = true;
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kFrameMs;
     // The first entry after a quiet spell shows at once, in this turn of the event loop; those
@@ -151,22 +114,22 @@ void TrafficPane::refresh()
 {
     m_refreshPending = false;
     m_sinceRefresh.start();
-    if (viewport()->logicalDpiY() != m_dpi)
-        updateFormat();
-    // A reader who selects keeps the view they selected in, whatever arrived since.
-    if (hasSelection() || m_mouse.isPressed())
-        m_follower.holdForTheReader();
-    const bool follow = m_view.atEnd();
-    // A bar that comes or goes changes the view's width at the loop's next turn, and the view is
-    // drawn after that, once.
-    if (updateScrollBar() || !follow)
+    followTheResolution();
+    if (!isOnScreen()) {
+        // Hidden or minimized, the pane wraps what arrived only once it can be seen: the scroll bar
+        // is brought up to date as the view is next painted, from what the log holds then. A
+        // screen reader still hears what arrived, a frame's worth at a time.
+        m_barBehind = true;
+    } else if (const bool follow = m_view.atEnd(); updateScrollBar() || !follow) {
+        // A bar that comes or goes changes the view's width at the loop's next turn, and the view
+        // is drawn after that, once.
         redraw();
-    else
+    } else {
         updateFollowing();
+    }
     // A screen reader hears what arrived, a frame's worth at a time, and of a caret at the end
     // that moved on with it.
-    m_announcer.tellArrivals();
-    m_announcer.tellCursor(m_cursor);
+    m_control->tellArrivals();
 }
 
 void TrafficPane::updateFollowing()
@@ -174,7 +137,7 @@ void TrafficPane::updateFollowing()
     // The log only grows between clears, so every row before the last one painted looks as it
     // did: the picture moves up by what arrived, and only the rows from that last one down are
     // drawn, not the whole view once an entry.
-    const Viewport::Step step = m_follower.step();
+    const Viewport::Step step = m_view.step();
     // Drawn now, not at the loop's next turn, so that the move and the new rows reach the X server
     // together: each write to it on its own wakes the server, which then takes this core over.
     if (step.whole || -step.dy >= viewport()->height()) {
@@ -189,21 +152,26 @@ void TrafficPane::updateFollowing()
             QRegion(0, step.from, viewport()->width(), viewport()->height() - step.from)
             + QRegion(0, 0, viewport()->width(), above));
     }
-    m_follower.painted(true);
+    m_view.painted(true);
+}
+
+bool TrafficPane::isOnScreen() const
+{
+    const QWindow *window = viewport()->window()->windowHandle();
+    return viewport()->isVisible() && window && window->isExposed();
 }
 
 void TrafficPane::redraw()
 {
     updateScrollBar();
     viewport()->update();
-    const QWindow *window = viewport()->window()->windowHandle();
-    if (viewport()->isVisible() && window && window->isExposed())
+    if (isOnScreen())
         m_paintPending = true;
 }
 
 void TrafficPane::updateFormat()
 {
-    m_cursor.keepX();
+    m_control->keepCaretX();
     m_dpi = viewport()->logicalDpiY();
     QFont font(this->font(), viewport());
     // Device text is Latin and Japanese, which need no shaping; without it a line costs a table
@@ -215,10 +183,16 @@ void TrafficPane::updateFormat()
                        m_rows.lineHeight());
 }
 
+void TrafficPane::followTheResolution()
+{
+    if (viewport()->logicalDpiY() != m_dpi)
+        updateFormat();
+}
+
 bool TrafficPane::updateScrollBar()
 {
     return m_bar->showView(
-        {m_log.size(), m_view.endTop().start, topPosition(), m_view.pageEnd(), m_view.atEnd()});
+        {m_text.size(), m_view.endTop().start, topPosition(), m_view.pageEnd(), m_view.atEnd()});
 }
 
 void TrafficPane::scrollBarAction(int action)
@@ -275,168 +249,66 @@ void TrafficPane::scrollRows(int rows)
     redraw();
 }
 
-void TrafficPane::cursorMoved(bool scroll, PaneAnnouncer::Move move)
-{
-    if (scroll)
-        m_view.ensureVisible(m_cursor.position());
-    redraw();
-    // A drag's selection is the primary one once the button is let go.
-    if (!m_mouse.isPressed())
-        publishSelection();
-    m_announcer.tellCursor(m_cursor, move);
-}
-
-void TrafficPane::publishSelection()
-{
-    QClipboard *clipboard = QApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
-}
-
-qsizetype TrafficPane::positionAt(QPoint point) const
-{
-    const Viewport::Origin at = m_view.rowAtY(point.y());
-    // Above the log's first row a plain text view finds its start, below the last row its end.
-    if (point.y() < at.y)
-        return at.row.start;
-    if (point.y() >= at.y + m_rows.rowHeight())
-        return m_rows.endOf(at.row);
-    return m_rows.positionAt(at.row, point.x() - RowLayouts::kMargin);
-}
-
-QRect TrafficPane::characterRect(qsizetype position) const
-{
-    const Row row = m_rows.rowAt(position);
-    const qreal x = m_rows.xOf(row, position);
-    const qreal next = m_rows.xOf(row, position + 1);
-    return QRect(int(RowLayouts::kMargin + x), m_view.placeOf(position), std::max(1, int(next - x)),
-                 m_rows.rowHeight());
-}
-
-void TrafficPane::scrollToPosition(qsizetype position)
-{
-    m_view.ensureVisible(position);
-    redraw();
-}
-
 void TrafficPane::paintEvent(QPaintEvent *event)
 {
-    if (viewport()->logicalDpiY() != m_dpi)
-        updateFormat();
+    followTheResolution();
     m_paintPending = false;
+    if (m_barBehind) {
+        m_barBehind = false;
+        updateScrollBar();
+    }
     QPainter painter(viewport());
-    m_follower.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
+    m_view.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
     PaneRenderer::Marks marks {selectionStart(), selectionEnd(), {}};
     if (hasFocus())
-        marks.caret = m_cursor.position();
+        marks.caret = caretPosition();
     PaneRenderer::paint(painter, event->rect(), viewport()->palette(), m_view, m_rows, marks);
 }
 
 void TrafficPane::keyPressEvent(QKeyEvent *event)
 {
-    if (event == QKeySequence::Copy) {
-        copy();
+    if (m_control->processEvent(event))
         return;
-    }
-    if (event == QKeySequence::SelectAll) {
-        selectAll();
+    // The keys the control leaves, as a plain text view's scroll area takes them: Space pages, as a
+    // click in the scroll bar's trough does, back with Shift; Up and Down with Ctrl, Alt or Meta
+    // scroll a row, the caret left where it is; Left and Right are for a horizontal bar the pane
+    // never has; the rest go on to whoever wants them.
+    switch (event->key()) {
+    case Qt::Key_Space:
+        scrollBarAction(event->modifiers() & Qt::ShiftModifier
+                            ? QAbstractSlider::SliderPageStepSub
+                            : QAbstractSlider::SliderPageStepAdd);
         return;
-    }
-    using Move = TextCursor::Move;
-    const bool keep = event->modifiers() & Qt::ShiftModifier;
-    const bool whole = event->modifiers() & Qt::ControlModifier;
-    // As in a plain text view that cannot be typed in: Space pages, as a click in the scroll
-    // bar's trough does, and Ctrl with the arrows up and down scrolls a row, the caret left
-    // where it is.
-    if (event->key() == Qt::Key_Space) {
-        scrollBarAction(keep ? QAbstractSlider::SliderPageStepSub
-                             : QAbstractSlider::SliderPageStepAdd);
-        return;
-    }
-    // A plain text view's caret takes no key with Alt or Meta held; its scroll area then scrolls a
-    // row for Up and Down, as for them with Ctrl, takes Left and Right for a horizontal bar the
-    // pane never has, and leaves the rest to whoever wants them.
-    const bool other = event->modifiers() & (Qt::AltModifier | Qt::MetaModifier);
-    if ((whole || other) && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
         scrollRows(event->key() == Qt::Key_Down ? 1 : -1);
         return;
-    }
-    if (other) {
-        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
-            event->ignore();
-        return;
-    }
-    if (keep)
-        m_follower.holdForTheReader();
-    switch (event->key()) {
     case Qt::Key_Left:
-        m_cursor.move(whole ? Move::PreviousWord : Move::Left, keep);
-        break;
     case Qt::Key_Right:
-        m_cursor.move(whole ? Move::NextWord : Move::Right, keep);
-        break;
-    case Qt::Key_Up:
-        m_cursor.move(Move::Up, keep);
-        break;
-    case Qt::Key_Down:
-        m_cursor.move(Move::Down, keep);
-        break;
-    // A plain text view sets its cursor after a page at once.
-    case Qt::Key_PageUp:
-        m_pager.pageUp(keep);
-        cursorMoved(true, PaneAnnouncer::Move::Set);
         return;
-    case Qt::Key_PageDown:
-        m_pager.pageDown(keep);
-        cursorMoved(true, PaneAnnouncer::Move::Set);
-        return;
-    case Qt::Key_Home:
-        m_cursor.move(whole ? Move::LogStart : Move::RowStart, keep);
-        break;
-    case Qt::Key_End:
-        m_cursor.move(whole ? Move::LogEnd : Move::RowEnd, keep);
-        break;
     default:
-        // Typing changes nothing; the keys go on to whoever wants them.
         event->ignore();
-        return;
     }
-    m_pager.forget();
-    cursorMoved(true, keep ? PaneAnnouncer::Move::SelectingKey : PaneAnnouncer::Move::Key);
 }
 
 void TrafficPane::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pager.forget();
-    m_mouse.press(event->position().toPoint(), event->modifiers() & Qt::ShiftModifier);
+    m_control->processEvent(event);
 }
 
 void TrafficPane::mouseMoveEvent(QMouseEvent *event)
 {
-    m_mouse.move(event->position().toPoint(), event->buttons());
+    m_control->processEvent(event);
 }
 
 void TrafficPane::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_mouse.release(event->position().toPoint());
+    m_control->processEvent(event);
 }
 
 void TrafficPane::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_mouse.doubleClick(event->position().toPoint());
-}
-
-void TrafficPane::dragSelectionOut()
-{
-    auto *text = new QMimeData;
-    text->setText(selectedText());
-    auto *drag = new QDrag(this);
-    drag->setMimeData(text);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    m_control->processEvent(event);
 }
 
 void TrafficPane::wheelEvent(QWheelEvent *event)
@@ -462,6 +334,15 @@ void TrafficPane::wheelEvent(QWheelEvent *event)
     m_wheelRemainder -= turned * QWheelEvent::DefaultDeltasPerStep;
     if (turned != 0)
         scrollRows(-turned * QApplication::wheelScrollLines());
+}
+
+bool TrafficPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bar && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void TrafficPane::zoomBy(qreal points)
@@ -521,7 +402,7 @@ void TrafficPane::contextMenuEvent(QContextMenuEvent *event)
     menu.addSeparator();
     QAction *selectAllAction = menu.addAction(item(u"すべてを選択"_s, QKeySequence::SelectAll),
                                               this, &TrafficPane::selectAll);
-    selectAllAction->setEnabled(m_log.size() > 0);
+    selectAllAction->setEnabled(m_text.size() > 0);
     selectAllAction->setObjectName(u"select-all"_s);
     themeIcon(selectAllAction, u"edit-select-all"_s);
     menu.exec(event->globalPos());

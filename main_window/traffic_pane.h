@@ -1,13 +1,9 @@
 #pragma once
 
-#include "caret_pager.h"
-#include "pane_accessible.h"
-#include "pane_mouse.h"
+#include "pane_control.h"
 #include "row_layouts.h"
 #include "shown_text.h"
-#include "text_cursor.h"
 #include "traffic_log.h"
-#include "view_follower.h"
 #include "viewport.h"
 
 #include <QAbstractScrollArea>
@@ -24,12 +20,12 @@ class PaneScrollBar;
 // gigabyte costs what one of a screenful does to show.
 //
 // What it is made of: the shown text (ShownText) is wrapped into rows (RowLayouts), of which the
-// viewport (Viewport) picks those on screen, following the end or held for the reader
-// (ViewFollower); the cursor (TextCursor) holds the caret and the selection, which the keys, the
-// pager (CaretPager) and the mouse's gestures (PaneMouse) move; the renderer (PaneRenderer) draws,
-// and the scroll bar (PaneScrollBar) shows where the view is. The pane routes the reader's events
-// to those, brings the view up to date once a frame, tells screen readers what changed, and owns
-// the menu and the clipboard.
+// viewport (Viewport) picks those on screen, following the end or held for the reader; the
+// control (PaneControl) holds the caret and the selection and takes the
+// reader's keys and the left button, as a plain text view's control does; the renderer
+// (PaneRenderer) draws, and the scroll bar (PaneScrollBar) shows where the view is. The pane hands
+// the reader's events to the control, scrolls for the wheel, the bar and the keys the control
+// leaves, brings the view up to date once a frame and paints it, and owns the menu.
 class TrafficPane : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -46,39 +42,46 @@ public:
     explicit TrafficPane(const TrafficLog &log, QWidget *parent = nullptr);
     ~TrafficPane() override;
 
-    const TrafficLog &log() const { return m_source; }
-
     // What the view shows, a row a string, as shown, top to bottom.
     QStringList rowsOnScreen() const;
     // Where the top row on screen starts, and where the bottom one ends.
     qsizetype topPosition() const;
     qsizetype bottomPosition() const;
-    // Whether what arrived, or the reader did, is yet to show: a refresh or a repaint to come.
-    bool refreshPending() const { return m_refreshPending || m_paintPending; }
+    // Whether what arrived, or the reader did, is yet to show: a refresh or a repaint to come, or
+    // on screen again, the paint that brings the scroll bar up to what arrived off screen.
+    bool refreshPending() const
+    {
+        return m_refreshPending || m_paintPending || (m_barBehind && isOnScreen());
+    }
 
     // Positions are those of the logged text; a selection runs from `anchor` to `position`.
-    void setSelection(qsizetype anchor, qsizetype position);
-    qsizetype selectionStart() const { return m_cursor.selectionStart(); }
-    qsizetype selectionEnd() const { return m_cursor.selectionEnd(); }
-    qsizetype caretPosition() const { return m_cursor.position(); }
-    bool hasSelection() const { return m_cursor.hasSelection(); }
+    void setSelection(qsizetype anchor, qsizetype position)
+    {
+        m_control->setSelection(anchor, position);
+    }
+    qsizetype selectionStart() const { return m_control->cursor().selectionStart(); }
+    qsizetype selectionEnd() const { return m_control->cursor().selectionEnd(); }
+    qsizetype caretPosition() const { return m_control->cursor().position(); }
+    bool hasSelection() const { return m_control->cursor().hasSelection(); }
     // The selection, and the text between two positions, as copying gives them: each line break
     // as LF.
-    QString selectedText() const;
+    QString selectedText() const { return m_control->selectedText(); }
     QString copiedText(qsizetype from, qsizetype to) const { return m_text.copied(from, to); }
     // The text and its rows as the pane shows them, at its width now.
     const ShownText &shown() const { return m_text; }
     const RowLayouts &rows() const { return m_rows; }
-    void selectAll();
-    void copy() const;
-    bool isReadOnly() const { return true; }
+    void selectAll() { m_control->selectAll(); }
+    void copy() const { m_control->copy(); }
 
     // In the view's coordinates: the position shown nearest to a point (past the view's edges, in
     // the rows there), where a position is shown, on screen or off it as far as a screen past
     // either edge (Viewport::placeOf), and scrolling just far enough to show one.
-    qsizetype positionAt(QPoint point) const;
-    QRect characterRect(qsizetype position) const;
-    void scrollToPosition(qsizetype position);
+    qsizetype positionAt(QPoint point) const { return m_control->points().positionAt(point); }
+    QRect characterRect(qsizetype position) const
+    {
+        return m_control->points().characterRect(position);
+    }
+    void scrollToPosition(qsizetype position) { m_control->scrollToPosition(position); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -94,6 +97,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The log emptied: nothing of what was shown is left.
@@ -105,9 +109,15 @@ private:
     void updateFollowing();
     // The rows at the font, resolution and width of the view now.
     void updateFormat();
+    // A new resolution (the window moved to another screen, or the screen's setting changed)
+    // reaches no widget as an event on every Qt the pane is built with: the pane looks before it
+    // brings the view up to date and before it paints.
+    void followTheResolution();
     // The scroll bar to where the view is. Returns whether the bar may come or go.
     bool updateScrollBar();
     void redraw();
+    // Whether the view can be seen: shown, in a window that is exposed.
+    bool isOnScreen() const;
     // The bar's arrows, trough and handle, as the reader works them.
     void scrollBarAction(int action);
     // The handle dragged: the view to the top the bar's value stands for.
@@ -115,28 +125,17 @@ private:
     void scrollRows(int rows);
     // The font a number of points larger, or smaller for fewer than none.
     void zoomBy(qreal points);
-    // After the reader moved the caret or the selection: the view shows the caret, and screen
-    // readers, told as `move` tells, and the primary selection hear of it.
-    void cursorMoved(bool scroll = true, PaneAnnouncer::Move move = PaneAnnouncer::Move::Key);
-    // Every selection the reader makes is the primary selection, as a plain text view makes it.
-    void publishSelection();
-    // The selection dragged out, as text, to wherever the reader drops it.
-    void dragSelectionOut();
 
-    const TrafficLog &m_source;
-    const LogText &m_log;
     ShownText m_text;
     RowLayouts m_rows;
     Viewport m_view;
-    TextCursor m_cursor;
-    ViewFollower m_follower;
-    CaretPager m_pager;
-    PaneMouse m_mouse;
-    PaneAnnouncer m_announcer;
+    PaneControl *m_control;
     PaneScrollBar *m_bar;
     int m_dpi = 0;
     bool m_refreshPending = false;
     bool m_paintPending = false;
+    // What arrived while the pane was off screen is not yet in the scroll bar.
+    bool m_barBehind = false;
     // The wheel's turn not yet a whole row.
     int m_wheelRemainder = 0;
     QTimer m_frame;

@@ -282,3 +282,39 @@ Viewport::Step Viewport::stepFrom(const Picture &picture) const
     // Scrolled past it: nothing of the picture is still on screen.
     return {};
 }
+
+void Viewport::holdForTheReader()
+{
+    if (!atEnd())
+        return;
+    // Moved to the end by the reader since painted, the view is where the reader put it, not yet
+    // drawn.
+    holdAt(m_moves == m_paintedMoves ? m_paintedTop : origin().row.start);
+}
+
+void Viewport::press()
+{
+    m_followedAtPress = atEnd() || held();
+    holdForTheReader();
+}
+
+bool Viewport::release(bool selected)
+{
+    if (selected || !m_followedAtPress)
+        return false;
+    toEnd();
+    return true;
+}
+
+void Viewport::painted(bool whole)
+{
+    const Origin now = origin();
+    // Only a whole view, or a part of one in the place it already shows, is a picture to move.
+    if (whole)
+        m_painted = picture();
+    else if (now.row.start != m_paintedTop || now.y != m_paintedY)
+        m_painted = {};
+    m_paintedTop = now.row.start;
+    m_paintedY = now.y;
+    m_paintedMoves = m_moves;
+}

@@ -1,47 +1,19 @@
 #pragma once
 
-#include <QtGlobal>
+#include "row_source.h"
 
 #include <optional>
-#include <utility>
-
-// One row on screen: a paragraph wrapped at the view's width is one or more of them. Positions
-// are the log's.
-struct Row
-{
-    qsizetype start = 0;
-    // Where the characters it shows end.
-    qsizetype end = 0;
-    // Where the row after it starts; -1 for the last row of the log.
-    qsizetype next = -1;
-    bool operator==(const Row &) const = default;
-};
-
-// Where the view's rows come from: the layouts, or anything that wraps text into rows.
-class RowSource
-{
-public:
-    virtual ~RowSource() = default;
-    // The row that shows `position`; where one row ends and the next starts, the next one.
-    virtual Row rowAt(qsizetype position) const = 0;
-    // None before the first row.
-    virtual std::optional<Row> rowBefore(const Row &row) const = 0;
-    virtual Row lastRow() const = 0;
-    // Changes whenever a row may have: the text grew, or the rows were laid out anew.
-    virtual std::pair<qsizetype, int> revision() const = 0;
-
-    std::optional<Row> rowAfter(const Row &row) const
-    {
-        if (row.next < 0)
-            return {};
-        return rowAt(row.next);
-    }
-};
 
 // Which rows a view of a given height shows, and where: its top is a row, or the end, which it
 // then follows as the log grows. As a plain text view does it, the first row of the log sits a
 // margin below the view's top, and at the end the last row leaves two margins and a pixel below it.
-// Knows nothing of widgets: heights and y are pixels, from the view's top.
+// The one owner of where the view is and whether it follows: it pauses for the reader, from the
+// moment the left button is pressed in the view and while anything is selected, where the reader
+// last saw it, whatever arrives; a click that leaves nothing selected lets it follow again where
+// it followed at the press, and so does one that ends a selection made at the end while the view
+// stays where it paused. Following moves what was painted up by what arrived and draws only the
+// rows that changed, so the view keeps what it showed when last painted. Knows nothing of
+// widgets: heights and y are pixels, from the view's top.
 class Viewport
 {
 public:
@@ -54,6 +26,8 @@ public:
     void setGeometry(int height, int rowHeight, int margin, std::optional<qreal> lineHeight = {});
     int height() const { return m_height; }
     int rowHeight() const { return m_rowHeight; }
+    // Room between the frame and the text, left and right too.
+    int margin() const { return m_margin; }
 
     // The first row drawn and the y of its top.
     struct Origin
@@ -71,10 +45,17 @@ public:
         m_held = false;
         ++m_moves;
     }
-    // How often the view was moved to a top or the end, so that a later look can tell it moved.
-    int moves() const { return m_moves; }
-    // The view stays with `top` at its top, whatever arrives: where it was drawn last.
+    // The view stays with `top` at its top, whatever arrives.
     void holdAt(qsizetype top);
+    // The view, if it follows the end, stays with the top last painted at its top: where the
+    // reader saw it, which may be a frame behind the end; or, moved to the end by the reader since,
+    // where that put it.
+    void holdForTheReader();
+    // A button pressed in the view: following pauses.
+    void press();
+    // The click ended, leaving something `selected` or not. Returns whether the view follows the
+    // end again.
+    bool release(bool selected);
     // Whether the view is where it was held, not moved since.
     bool held() const { return m_held; }
     // Starts the view at the row that shows `position`, or at the end if that is further.
@@ -144,6 +125,12 @@ public:
         int from = 0;
     };
     Step stepFrom(const Picture &picture) const;
+    // The view was painted, whole or a part of it, as it is now.
+    void painted(bool whole);
+    // From what was painted last to the view now: what to move and what to draw.
+    Step step() const { return stepFrom(m_painted); }
+    // The log was emptied: nothing painted is left to move.
+    void forgetPainted() { m_painted = {}; }
 
     // The top of the view at the end: the first of the last rows the end shows.
     Row endTop() const;
@@ -180,9 +167,20 @@ private:
     int m_shiftDown = 0;
     int m_shiftUp = 0;
     bool m_scrolledDown = false;
+    // How often the view was moved to a top or the end, so that a hold can tell it moved since
+    // painted.
     int m_moves = 0;
     bool m_atEnd = true;
     bool m_held = false;
     // The top when not at the end: a position its row shows.
     qsizetype m_top = 0;
+    // What the view showed when last painted whole, and where its top was; no picture once a part
+    // of another view was painted, or after a clear.
+    Picture m_painted;
+    qsizetype m_paintedTop = 0;
+    int m_paintedY = 0;
+    // How often the view had been moved when it was painted.
+    int m_paintedMoves = 0;
+    // Whether the view followed the end, or paused for a selection at the end, at the press.
+    bool m_followedAtPress = false;
 };

@@ -10,6 +10,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Asked as the idle watch asks it of the receive log: given only what the search has yet to read.
+bool foundAllIn(MarkerSearch &search, const QString &text)
+{
+    return search.foundAllIn(text.size(), QStringView(text).sliced(search.readFrom(text.size())));
+}
+
 // The search the idle watch would do without MarkerSearch: every marker, over the whole text.
 bool plainSearch(const QString &text, const QList<QLatin1StringView> &markers)
 {
@@ -59,12 +65,12 @@ private Q_SLOTS:
 
         MarkerSearch search(views(kIdleMarkers));
         QString text = first;
-        QVERIFY(!search.foundAllIn(text));
+        QVERIFY(!foundAllIn(search, text));
         text += second;
-        QVERIFY(search.foundAllIn(text));
+        QVERIFY(foundAllIn(search, text));
         // Found stays found while the text grows.
         text += u"(10:15:04) STATUS\r\n"_s;
-        QVERIFY(search.foundAllIn(text));
+        QVERIFY(foundAllIn(search, text));
     }
 
     void randomAppendsAndClears_data()
@@ -140,7 +146,7 @@ private Q_SLOTS:
             if (step % searchEvery != 0 && !(cleared && !announceClears))
                 continue;
             const bool expected = plainSearch(text, markerViews);
-            QVERIFY2(search.foundAllIn(text) == expected,
+            QVERIFY2(foundAllIn(search, text) == expected,
                      qPrintable(u"step %1, text \"%2\""_s.arg(step).arg(text.right(80))));
             ++(expected ? found : notFound);
         }
@@ -152,19 +158,19 @@ private Q_SLOTS:
     void restartForgetsAReplacedText()
     {
         MarkerSearch search(views(kIdleMarkers));
-        QVERIFY(search.foundAllIn(u"RING:OFF DIAL:OFF"_s));
+        QVERIFY(foundAllIn(search, u"RING:OFF DIAL:OFF"_s));
         // As long as the old text, so only the restart tells the change.
         search.restart();
-        QVERIFY(!search.foundAllIn(u"RING:OFF DIAL:ONN"_s));
-        QVERIFY(search.foundAllIn(u"RING:OFF DIAL:ONN DIAL:OFF"_s));
+        QVERIFY(!foundAllIn(search, u"RING:OFF DIAL:ONN"_s));
+        QVERIFY(foundAllIn(search, u"RING:OFF DIAL:ONN DIAL:OFF"_s));
     }
 
     void caseCounts()
     {
         MarkerSearch search(views(kIdleMarkers));
-        QVERIFY(!search.foundAllIn(u"ring:off dial:off"_s));
-        QVERIFY(!search.foundAllIn(u"ring:off dial:off RING:OFF"_s));
-        QVERIFY(search.foundAllIn(u"ring:off dial:off RING:OFF DIAL:OFF"_s));
+        QVERIFY(!foundAllIn(search, u"ring:off dial:off"_s));
+        QVERIFY(!foundAllIn(search, u"ring:off dial:off RING:OFF"_s));
+        QVERIFY(foundAllIn(search, u"ring:off dial:off RING:OFF DIAL:OFF"_s));
     }
 };
 

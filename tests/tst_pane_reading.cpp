@@ -559,7 +559,7 @@ private Q_SLOTS:
         referenceEdit.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         QVERIFY(upToDate(pane));
         const int height = pane.viewport()->height();
-        const int lastRowMiddle = pane.characterRect(pane.log().size()).center().y();
+        const int lastRowMiddle = pane.characterRect(pane.shown().size()).center().y();
         const int y = fromBottom == -3 ? lastRowMiddle
             : fromBottom < 0           ? -fromBottom
                                        : height - fromBottom;

@@ -76,14 +76,14 @@ private Q_SLOTS:
             }
         }
         const LogText &text = log.store();
-        QCOMPARE(text.copiedSize(), offsets.back());
+        QCOMPARE(text.size() - text.pairedLfCount(), offsets.back());
         for (qsizetype position = 0; position <= log.size(); position += position < 200 ? 1 : 97) {
-            QCOMPARE(text.copiedOffset(position), offsets[position]);
+            QCOMPARE(position - text.pairedLfsBefore(position), offsets[position]);
             // The last position of that offset: after a CR LF, never within it.
             const qsizetype last
                 = std::upper_bound(offsets.begin(), offsets.end(), offsets[position])
                 - offsets.begin() - 1;
-            QCOMPARE(text.positionOfCopied(offsets[position]), last);
+            QCOMPARE(text.positionAfterUnpaired(offsets[position]), last);
         }
     }
 };

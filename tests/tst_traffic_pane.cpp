@@ -202,7 +202,7 @@ void dragMove(QWidget *widget, QPoint to)
 }
 
 // Where the reader left the view before more arrives.
-enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom };
+enum class Reader { AtTheBottom, ScrolledUp, SelectingAtTheBottom, SelectingThenToTheEnd };
 
 } // namespace
 
@@ -314,7 +314,6 @@ private Q_SLOTS:
     {
         PaneRig rig;
         auto &[log, pane] = rig;
-        QVERIFY(pane.isReadOnly());
         log.append(u"(10:15:03) RING:"_s);
         log.append(u"(10:15:03) OFF\r\n"_s);
         log.append(u"(10:15:04) a\0b\x1b[0m\tc\rd\ne"_s);
@@ -1255,8 +1254,74 @@ private Q_SLOTS:
         QVERIFY(pane.verticalScrollBar()->maximum() > 0);
     }
 
+    // The wheel turned over the scroll bar does what it does over the view itself: scrolls rows,
+    // with Shift a page, and with Ctrl makes the font larger.
+    void theWheelOverTheScrollBar_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("a notch") << Qt::KeyboardModifiers();
+        QTest::newRow("a notch with Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("a notch with Ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void theWheelOverTheScrollBar()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        std::vector<std::pair<qsizetype, qreal>> seen;
+        for (const bool overTheBar : {false, true}) {
+            PaneRig rig(QSize(200, 100));
+            auto &[log, pane] = rig;
+            log.append(manyLines(80));
+            QVERIFY(rig.show());
+            pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+            QWidget *under
+                = overTheBar ? static_cast<QWidget *>(pane.verticalScrollBar()) : pane.viewport();
+            const QPoint at(under->width() / 2, under->height() / 2);
+            QWheelEvent away(at, under->mapToGlobal(at), {}, QPoint(0, 120 * 2), Qt::NoButton,
+                             modifiers, Qt::NoScrollPhase, false);
+            QWheelEvent towards(at, under->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                                modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &away);
+            QApplication::sendEvent(under, &towards);
+            QVERIFY(upToDate(pane));
+            seen.emplace_back(pane.topPosition(), pane.font().pointSizeF());
+        }
+        QCOMPARE(seen.back(), seen.front());
+    }
+
+    // A pane off screen lays out nothing of what arrives; shown again, it shows the end with its
+    // scroll bar where a pane that was on screen all along has them.
+    void aPaneShownAgainCatchesUp()
+    {
+        PaneRig rig(QSize(200, 100));
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
+        log.append(manyLines(3));
+        QVERIFY(upToDate(pane));
+        pane.hide();
+        for (int i = 3; i < 60; ++i) {
+            log.append(u"line %1\r\n"_s.arg(i));
+            QVERIFY(upToDate(pane));
+        }
+        QVERIFY(rig.show());
+
+        PaneRig along(QSize(200, 100));
+        QVERIFY(along.show());
+        for (int i = 0; i < 60; ++i) {
+            along.log.append(u"line %1\r\n"_s.arg(i));
+            QVERIFY(upToDate(along.pane));
+        }
+        QCOMPARE(pane.rowsOnScreen(), along.pane.rowsOnScreen());
+        QCOMPARE(pane.rowsOnScreen().last(2), (QStringList {u"line 59"_s, QString()}));
+        QScrollBar *bar = pane.verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), along.pane.verticalScrollBar()->maximum());
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(bar->pageStep(), along.pane.verticalScrollBar()->pageStep());
+    }
+
     // The view follows new entries only while it shows the end and nothing is selected; a reader
-    // who scrolled up or is selecting keeps what they see.
+    // who scrolled up or is selecting keeps what they see, also one who selected and then took the
+    // view back to the end.
     void followsTheEnd_data()
     {
         QTest::addColumn<QString>("filling");
@@ -1272,6 +1337,8 @@ private Q_SLOTS:
             << manyLines(200) << Reader::ScrolledUp << manyLines(10) << false;
         QTest::newRow("lines, selecting at the bottom")
             << manyLines(200) << Reader::SelectingAtTheBottom << manyLines(10) << false;
+        QTest::newRow("lines, selecting scrolled up, the handle dragged to the end")
+            << manyLines(200) << Reader::SelectingThenToTheEnd << manyLines(10) << false;
         QTest::newRow("an endless line, at the bottom")
             << endless << Reader::AtTheBottom << endlessMore << true;
         QTest::newRow("an endless line, scrolled up")
@@ -1294,10 +1361,20 @@ private Q_SLOTS:
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
 
-        if (reader == Reader::ScrolledUp)
+        if (reader == Reader::ScrolledUp || reader == Reader::SelectingThenToTheEnd)
             bar->setValue(5);
-        if (reader == Reader::SelectingAtTheBottom)
+        if (reader == Reader::SelectingAtTheBottom || reader == Reader::SelectingThenToTheEnd)
             pane.setSelection(0, 6);
+        if (reader == Reader::SelectingThenToTheEnd) {
+            // Back to the end as a reader goes there, the handle dragged down past the bar's end.
+            QVERIFY(upToDate(pane));
+            const QPoint handle = centreOf(*bar, QStyle::SC_ScrollBarSlider);
+            QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+            QTest::mouseMove(bar, QPoint(handle.x(), bar->height() + 20));
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(handle.x(), bar->height() + 20));
+            QVERIFY(upToDate(pane));
+            QCOMPARE(bar->value(), bar->maximum());
+        }
         const int held = bar->value();
         const int heldMaximum = bar->maximum();
         // Several arrivals, each in a frame of its own.
@@ -1310,7 +1387,7 @@ private Q_SLOTS:
             QCOMPARE(bar->value(), bar->maximum());
         else
             QCOMPARE(bar->value(), held);
-        if (reader == Reader::SelectingAtTheBottom)
+        if (reader == Reader::SelectingAtTheBottom || reader == Reader::SelectingThenToTheEnd)
             QCOMPARE(pane.selectedText(), filling.left(6));
     }
 };

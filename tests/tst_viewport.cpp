@@ -1,4 +1,3 @@
-#include "view_follower.h"
 #include "viewport.h"
 
 #include <QTest>
@@ -295,18 +294,17 @@ private Q_SLOTS:
         FixedRows rows(std::vector<qsizetype>(20, 4), 10);
         Viewport view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
-        ViewFollower follower(view);
-        follower.painted(true);
+        view.painted(true);
         const qsizetype painted = view.origin().row.start;
         rows.append(4);
         rows.append(4);
         QVERIFY(view.origin().row.start > painted);
-        follower.holdForTheReader();
+        view.holdForTheReader();
         QCOMPARE(view.origin().row.start, painted);
         QVERIFY(view.held());
 
         view.setTop(rows.lineStart(3));
-        follower.holdForTheReader();
+        view.holdForTheReader();
         QCOMPARE(view.origin().row.start, rows.lineStart(3));
         QVERIFY(!view.held());
     }
@@ -335,20 +333,19 @@ private Q_SLOTS:
         FixedRows rows(std::vector<qsizetype>(20, 4), 10);
         Viewport view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
-        ViewFollower follower(view);
-        follower.painted(true);
+        view.painted(true);
         if (before == u"scrolled up")
             view.scrollBy(-3);
         else if (before == u"paused")
-            follower.holdForTheReader();
+            view.holdForTheReader();
         const qsizetype top = view.origin().row.start;
 
-        follower.press();
+        view.press();
         QVERIFY(!view.atEnd());
         rows.append(4);
         rows.append(4);
         QCOMPARE(view.origin().row.start, top);
-        QCOMPARE(follower.release(selected), follows);
+        QCOMPARE(view.release(selected), follows);
         QCOMPARE(view.atEnd(), follows);
         QCOMPARE(view.origin().row.start, follows ? view.endTop().start : top);
     }
@@ -369,20 +366,19 @@ private Q_SLOTS:
         FixedRows rows(std::vector<qsizetype>(20, 4), 10);
         Viewport view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
-        ViewFollower follower(view);
-        follower.painted(true);
+        view.painted(true);
         view.scrollBy(scrolled);
-        follower.painted(false);
+        view.painted(false);
         view.toEnd();
         rows.append(4);
-        const Viewport::Step step = follower.step();
+        const Viewport::Step step = view.step();
         QCOMPARE(step.whole, scrolled != 0);
         if (!step.whole)
             QCOMPARE(step.dy, -kRow);
 
-        follower.painted(true);
-        follower.forget();
-        QVERIFY(follower.step().whole);
+        view.painted(true);
+        view.forgetPainted();
+        QVERIFY(view.step().whole);
     }
 };
 

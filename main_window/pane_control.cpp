@@ -1,0 +1,229 @@
+#include "pane_control.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace {
+
+// The keys that move the caret, or with the selection's end, as a plain text view's control
+// matches them: the platform's standard keys, not raw modifiers.
+struct CaretKey
+{
+    QKeySequence::StandardKey key;
+    TextCursor::Move move;
+    bool select;
+};
+
+constexpr CaretKey kCaretKeys[] = {
+    {QKeySequence::MoveToNextChar, TextCursor::Move::Right, false},
+    {QKeySequence::MoveToPreviousChar, TextCursor::Move::Left, false},
+    {QKeySequence::MoveToNextWord, TextCursor::Move::NextWord, false},
+    {QKeySequence::MoveToPreviousWord, TextCursor::Move::PreviousWord, false},
+    {QKeySequence::MoveToNextLine, TextCursor::Move::Down, false},
+    {QKeySequence::MoveToPreviousLine, TextCursor::Move::Up, false},
+    {QKeySequence::MoveToStartOfLine, TextCursor::Move::RowStart, false},
+    {QKeySequence::MoveToEndOfLine, TextCursor::Move::RowEnd, false},
+    {QKeySequence::MoveToStartOfDocument, TextCursor::Move::LogStart, false},
+    {QKeySequence::MoveToEndOfDocument, TextCursor::Move::LogEnd, false},
+    {QKeySequence::SelectNextChar, TextCursor::Move::Right, true},
+    {QKeySequence::SelectPreviousChar, TextCursor::Move::Left, true},
+    {QKeySequence::SelectNextWord, TextCursor::Move::NextWord, true},
+    {QKeySequence::SelectPreviousWord, TextCursor::Move::PreviousWord, true},
+    {QKeySequence::SelectNextLine, TextCursor::Move::Down, true},
+    {QKeySequence::SelectPreviousLine, TextCursor::Move::Up, true},
+    {QKeySequence::SelectStartOfLine, TextCursor::Move::RowStart, true},
+    {QKeySequence::SelectEndOfLine, TextCursor::Move::RowEnd, true},
+    {QKeySequence::SelectStartOfDocument, TextCursor::Move::LogStart, true},
+    {QKeySequence::SelectEndOfDocument, TextCursor::Move::LogEnd, true},
+};
+
+} // namespace
+
+PaneControl::PaneControl(const ShownText &text, const LaidOutRows &rows, Viewport &view,
+                         QWidget *pane, QWidget *viewWidget)
+    : QObject(pane)
+    , m_text(text)
+    , m_rows(rows)
+    , m_view(view)
+    , m_pane(pane)
+    , m_viewWidget(viewWidget)
+    , m_points(view, rows)
+    , m_cursor(text, rows)
+    , m_pager(view, m_cursor, rows)
+    , m_mouse(text, m_cursor, view, m_points)
+    , m_announcer(pane, text)
+{
+    connect(&m_mouse, &PaneMouse::caretMoved, this, &PaneControl::cursorMoved);
+    connect(&m_mouse, &PaneMouse::scrolled, this, &PaneControl::viewChanged);
+    connect(&m_mouse, &PaneMouse::selectedAtOnce, this, &PaneControl::publishSelection);
+    connect(&m_mouse, &PaneMouse::followingResumed, this, &PaneControl::viewChanged);
+    connect(&m_mouse, &PaneMouse::selectionDraggedOut, this, &PaneControl::dragSelectionOut);
+}
+
+bool PaneControl::processEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return keyPress(static_cast<QKeyEvent *>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        break;
+    default:
+        return false;
+    }
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint point = mouse->position().toPoint();
+    if (event->type() == QEvent::MouseMove) {
+        m_mouse.move(point, mouse->buttons());
+        return true;
+    }
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pager.forget();
+        m_mouse.press(point, mouse->modifiers() & Qt::ShiftModifier);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_mouse.release(point);
+    } else {
+        m_mouse.doubleClick(point);
+    }
+    return true;
+}
+
+bool PaneControl::keyPress(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return true;
+    }
+    const bool pageDown = event->matches(QKeySequence::MoveToNextPage)
+        || event->matches(QKeySequence::SelectNextPage);
+    if (pageDown || event->matches(QKeySequence::MoveToPreviousPage)
+        || event->matches(QKeySequence::SelectPreviousPage)) {
+        const bool select = event->matches(QKeySequence::SelectNextPage)
+            || event->matches(QKeySequence::SelectPreviousPage);
+        if (select)
+            m_view.holdForTheReader();
+        if (pageDown)
+            m_pager.pageDown(select);
+        else
+            m_pager.pageUp(select);
+        // A plain text view sets its cursor after a page at once.
+        cursorMoved(true, PaneAnnouncer::Move::Set);
+        return true;
+    }
+    for (const CaretKey &caretKey : kCaretKeys) {
+        if (!event->matches(caretKey.key))
+            continue;
+        if (caretKey.select)
+            m_view.holdForTheReader();
+        m_cursor.move(caretKey.move, caretKey.select);
+        m_pager.forget();
+        cursorMoved(true,
+                    caretKey.select ? PaneAnnouncer::Move::SelectingKey : PaneAnnouncer::Move::Key);
+        return true;
+    }
+    return false;
+}
+
+qsizetype PaneControl::topPosition() const
+{
+    return m_view.origin().row.start;
+}
+
+qsizetype PaneControl::bottomPosition() const
+{
+    qsizetype end = m_view.origin().row.end;
+    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
+        end = it.row().end;
+    return end;
+}
+
+void PaneControl::setSelection(qsizetype anchor, qsizetype position)
+{
+    m_view.holdForTheReader();
+    m_pager.forget();
+    m_cursor.select(anchor, position);
+    cursorMoved(true, PaneAnnouncer::Move::Set);
+}
+
+void PaneControl::selectAll()
+{
+    m_view.holdForTheReader();
+    m_cursor.select(0, m_text.size());
+    cursorMoved(false, PaneAnnouncer::Move::SelectAll);
+}
+
+QString PaneControl::selectedText() const
+{
+    return m_text.copied(m_cursor.selectionStart(), m_cursor.selectionEnd());
+}
+
+void PaneControl::copy() const
+{
+    if (m_cursor.hasSelection())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+void PaneControl::scrollToPosition(qsizetype position)
+{
+    m_view.ensureVisible(position);
+    Q_EMIT viewChanged();
+}
+
+void PaneControl::logGrew(qsizetype from)
+{
+    m_cursor.grew(from);
+    if (m_cursor.hasSelection() || m_mouse.isPressed())
+        m_view.holdForTheReader();
+}
+
+void PaneControl::logCleared()
+{
+    m_announcer.cleared();
+    m_cursor.reset();
+}
+
+void PaneControl::tellArrivals()
+{
+    m_announcer.tellArrivals();
+    m_announcer.tellCursor(m_cursor);
+}
+
+void PaneControl::cursorMoved(bool scroll, PaneAnnouncer::Move move)
+{
+    if (scroll)
+        m_view.ensureVisible(m_cursor.position());
+    Q_EMIT viewChanged();
+    // A drag's selection is the primary one once the button is let go.
+    if (!m_mouse.isPressed())
+        publishSelection();
+    m_announcer.tellCursor(m_cursor, move);
+}
+
+void PaneControl::publishSelection()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (m_cursor.hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void PaneControl::dragSelectionOut()
+{
+    auto *text = new QMimeData;
+    text->setText(selectedText());
+    auto *drag = new QDrag(m_pane);
+    drag->setMimeData(text);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
