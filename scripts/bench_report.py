@@ -324,7 +324,8 @@ a process of its own; each window is a process of its own under Xvfb, on an X se
 three running at the same time; medians of 3 runs. CPU is the whole process's (getrusage, all
 threads); a wake-up is a context switch of any of its threads, voluntary or not, threads that ended
 included. Memory is resident memory (VmRSS) grown over the measure. Streaming and polling also run
-Korvane's window laid out and hidden (all its work but drawing), and the floor with a strip where
+Korvane's window laid out and hidden (a window off screen lays out nothing of what arrives, which
+it wraps when it is next drawn: what Korvane spends minimized), and the floor with a strip where
 Korvane has its transmit pane, which at an entry a frame or more after its last move moves its
 picture up a row and fills the row it bares, made as Korvane makes its process (what showing the
 logs through Qt's widgets costs at the least, the text's drawing left out). The ratios come first:
@@ -362,7 +363,7 @@ def compared_in_megabytes(f, what, form, name, figure, goal):
 
 
 def hidden(f, what, form, name, figure, goal=None):
-    """Korvane's window laid out and hidden, in the Korvane column: all its work but drawing."""
+    """Korvane's window laid out and hidden, in the Korvane column: what it spends minimized."""
     h = f.window_median(f"{name}.hidden", figure)
     fl = f.window_median(f"{name}.floor", figure)
     yield (what, "", ratio(h, fl), cell(form, h), "", cell(form, fl), "")
@@ -445,7 +446,7 @@ WINDOW_ROWS = [
      Goal("≤ 2 % of a core", "<=", 2)),
     (compared, "… on the offscreen platform (no X connection)", "%.2f %%", "stream64.offscreen",
      "core_percent", Goal("≤ 2 % of a core", "<=", 2)),
-    (hidden, "… Korvane's window laid out, then hidden: all its work but drawing", "%.2f %%",
+    (hidden, "… Korvane's window laid out, then hidden, as when minimized", "%.2f %%",
      "stream64.xvfb", "core_percent", None),
     (repainting, "… beside the floor with a strip that moves up a row a frame, drawing no text:"
      " Qt's repaint alone", "%.2f %%", "stream64.xvfb", "core_percent", Goal("≤ 2 %", "<=", 2)),
@@ -462,7 +463,7 @@ WINDOW_ROWS = [
      Goal("≤ 0.03 %", "<=", 0.03)),
     (with_timers, "… on the offscreen platform (bare timers: {timers})", "%.3f %%",
      "idle.polling.offscreen", "core_percent", Goal("≤ 0.03 %", "<=", 0.03)),
-    (hidden, "… Korvane's window laid out, then hidden: all its work but drawing", "%.3f %%",
+    (hidden, "… Korvane's window laid out, then hidden, as when minimized", "%.3f %%",
      "idle.polling.xvfb", "core_percent", None),
     (repainting, "… beside the floor with a strip that moves up a row a poll, drawing no text:"
      " Qt's repaint alone", "%.3f %%", "idle.polling.xvfb", "core_percent",
