@@ -6,8 +6,9 @@
 // Usage: window_cost --variant=korvane|hidden|plain|floor|repaint|timers --measure=MEASURE
 //                     [--option=value...]
 //   hidden is Korvane's window shown, which lays it out, and hidden again, as when minimized:
-//   off screen its panes lay out nothing of what arrives until they are next drawn. repaint is the floor with a strip that moves up a row in each frame that logs
-//   something, drawing no text.
+//   off screen its panes lay out nothing of what arrives until they are next drawn. repaint is
+//   the floor with a strip that moves up a row in each frame that logs something, drawing no
+//   text.
 //   idle    --state=closed|polling|call --seconds=30: the window idle with the port closed,
 //           polling a silent device (after 100 polls, quickened), or dialled with the device
 //           silent; CPU and wake-ups.
