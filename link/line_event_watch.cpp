@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -158,7 +159,14 @@ void LineEventWatch::start(Descriptor descriptor)
     // ignores it and would leave a blocked wait uninterrupted.
     installWakeHandler();
     m_watching = true;
-    m_thread = std::thread(&LineEventWatch::run, this, descriptor, m_generation);
+    try {
+        m_thread = std::thread(&LineEventWatch::run, this, descriptor, m_generation);
+    } catch (const std::system_error &) {
+        // No thread to be had (the process limit used up): the counters are still compared at
+        // each arrival and write, and the call goes on.
+        m_watching = false;
+        return;
+    }
 #ifdef Q_OS_LINUX
     // Named for whoever looks at the process's threads.
     ::pthread_setname_np(m_thread.native_handle(), "line events");

@@ -69,8 +69,8 @@ public:
     void stop();
     // Compares the counters now and posts an event per kind that changed.
     void checkCounters();
-    // Whether the thread waits for modem changes: false when the driver refused, or the line
-    // went away, or the watch was stopped.
+    // Whether the thread waits for modem changes: false when the driver refused, no thread could
+    // be started, or the line went away, or the watch was stopped.
     bool isWatching() const { return m_watching; }
 
 Q_SIGNALS:

@@ -16,10 +16,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -231,6 +233,45 @@ private Q_SLOTS:
         QCOMPARE(rig.line.waits(), 1);
         QCOMPARE(rig.rx.text(), QString());
         VERIFY_SUCCEEDS(rig.link.end1com());
+    }
+
+    // Where no thread can be started (the user's processes used up), the watch only compares the
+    // counters when asked, as for a driver that cannot wait, and the call goes on.
+    void watchWithoutAThreadStillComparesCounters()
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            qInstallMessageHandler(nullptr);
+            if (!Processes::forbidNew())
+                _exit(100);
+            FakeLine line;
+            LineEventWatch watch(line.driver());
+            int events = 0;
+            QObject::connect(&watch, &LineEventWatch::lineEvent, [&] { ++events; });
+            watch.start(0);
+            if (watch.isWatching())
+                _exit(101);
+            line.change([](auto &c) { ++c.frame; });
+            watch.checkCounters();
+            QCoreApplication::processEvents();
+            watch.stop();
+            _exit(events == 1 ? 0 : 102);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        // A thread that failed to start once ended the copy in std::terminate, which a forked
+        // copy of a process with threads may never get out of.
+        bool reaped = false;
+        const bool ended = comesTrue(
+            [&] { return reaped = reaped || ::waitpid(child, &status, WNOHANG) == child; },
+            std::chrono::seconds(10));
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        QVERIFY2(ended, "the copy without threads did not end");
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(u"status %1"_s.arg(status)));
     }
 
     void lineEventIsOnePrefixOnlyEntry_data()

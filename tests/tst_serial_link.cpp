@@ -31,11 +31,9 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <functional>
-#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -155,25 +153,13 @@ bool goAway(PtyDevice &device, bool endOfFile)
     return true;
 }
 
-// A forked copy of the link that may start no process, as under a limit on the user's processes
-// that is used up: root's processes are held to no such limit, so root's copy runs as nobody, but
-// for its effective user, and without the capabilities that lift the limit. It opens COM3, sends
-// "/S", hangs up and writes to `report` what the user was told of the guard. It never returns.
+// A forked copy of the link that may start no process (Processes::forbidNew). It opens COM3,
+// sends "/S", hangs up and writes to `report` what the user was told of the guard. It never
+// returns.
 [[noreturn]] void openWithoutProcesses(int report)
 {
     qInstallMessageHandler(nullptr);
-    if (::getuid() == 0) {
-        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct capabilities[2] {};
-        if (::setresuid(65534, 0, 0) != 0 || ::syscall(SYS_capget, &header, capabilities) != 0)
-            _exit(100);
-        for (const int capability : {CAP_SYS_ADMIN, CAP_SYS_RESOURCE})
-            capabilities[capability / 32].effective &= ~(1U << (capability % 32));
-        if (::syscall(SYS_capset, &header, capabilities) != 0)
-            _exit(101);
-    }
-    const rlimit none {0, 0};
-    if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+    if (!Processes::forbidNew())
         _exit(102);
 
     TrafficLog rx;

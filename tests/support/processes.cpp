@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -89,6 +94,22 @@ bool isAsleepInPoll(qint64 pid)
 {
     const QList<QByteArray> fields = statFields(pid);
     return !fields.isEmpty() && fields[0] == "S" && procFile(pid, "wchan").contains("poll");
+}
+
+bool forbidNew()
+{
+    if (::getuid() == 0) {
+        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct capabilities[2] {};
+        if (::setresuid(65534, 0, 0) != 0 || ::syscall(SYS_capget, &header, capabilities) != 0)
+            return false;
+        for (const int capability : {CAP_SYS_ADMIN, CAP_SYS_RESOURCE})
+            capabilities[capability / 32].effective &= ~(1U << (capability % 32));
+        if (::syscall(SYS_capset, &header, capabilities) != 0)
+            return false;
+    }
+    const rlimit none {0, 0};
+    return ::setrlimit(RLIMIT_NPROC, &none) == 0;
 }
 
 } // namespace Processes

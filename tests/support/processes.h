@@ -23,5 +23,10 @@ qint64 statusFigure(qint64 pid, QByteArrayView field);
 qint64 contextSwitches(qint64 pid);
 // Whether the process is asleep in poll(): not runnable, nor woken and waiting for a core.
 bool isAsleepInPoll(qint64 pid);
+// From now on this process can start no process or thread, as under a limit on the user's
+// processes that is used up. Root's processes are held to no such limit, so root's runs as
+// nobody, but for its effective user, and without the capabilities that lift the limit. For a
+// forked copy of the test: there is no way back. False when a step was refused.
+[[nodiscard]] bool forbidNew();
 
 } // namespace Processes
