@@ -127,6 +127,9 @@ def match(pressed, presses, speech, stamps):
         if key is None:
             continue
         ends = pressed[number + 1][2]
+        # Orca may still be busy when the next key comes: that key waits, and what Orca did
+        # until it took it belongs to this one, up to the next change of focus.
+        focus_at = next((p[2] for p in pressed[number + 1:] if p[1] is None), None)
         press = taken[number]
         following = next((p for p in presses if press and p[2] > press[2]), None)
         said = []
@@ -135,7 +138,7 @@ def match(pressed, presses, speech, stamps):
                     if s[2] > press[2] and (not following or s[2] < following[2]) and s[0] < ends]
         busy = [t for t, index in stamps
                 if press and index > press[2] and (not following or index < following[2])
-                and t < ends]
+                and (focus_at is None or t < focus_at)]
         results.append({
             'view': view, 'key': key,
             'taken': press[1] - at if press else None,
