@@ -104,12 +104,17 @@ double decimalValue(const QByteArray &s)
 
 } // namespace
 
+bool isPortFieldBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
+
 std::optional<qint16> portNumberFromText(const QString &text)
 {
     QByteArray s;
     s.reserve(text.size());
     for (const QChar c : text) {
-        if (c == u' ' || c == u'\t' || c == u'\n')
+        if (isPortFieldBlank(c))
             continue;
         // Only ASCII can be part of a number; anything else ends it like any other letter.
         s.append(c.unicode() < 0x80 ? char(c.unicode()) : '\x7f');

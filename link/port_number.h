@@ -11,3 +11,5 @@
 // reads as 0. The value is rounded half to even. Empty when it does not fit a signed 16-bit
 // integer.
 std::optional<qint16> portNumberFromText(const QString &text);
+// The blanks that reading dropped: a blank, a tab, a line feed.
+bool isPortFieldBlank(QChar c);

@@ -7,10 +7,11 @@
 
 namespace {
 
-// Whether the port field's text is port `number` written plainly, blanks apart.
+// Whether the port field's text is port `number` written plainly, the blanks its reading drops
+// apart.
 bool showsItsNumber(QString field, int number)
 {
-    field.remove(u' ').remove(u'\t').remove(u'\n');
+    field.removeIf(isPortFieldBlank);
     return field == QString::number(number);
 }
 
