@@ -5,9 +5,9 @@ accessibility bus of this run's own. Run by hand, never by `make test` or `make 
 
     bench/orca_reading.py BUILD [--mb 28] [--pace 8] [--keep LOG]
 
-Needs Xvfb, xdotool and orca. Orca runs without a speech server (headless, speech-dispatcher
-blocks on its audio output, and Orca with it); it logs each utterance all the same. Each key is pressed with xdotool; Orca's debug
-log then tells when it took the key (the key event's `time=`) and when it spoke (the time stamps
+Needs Xvfb, xdotool and orca (`scripts/install-deps orca`). Orca runs without a speech server
+(headless, speech-dispatcher blocks on its audio output, and Orca with it); it logs each
+utterance all the same. Each key is pressed with xdotool; Orca's debug log then tells when it took the key (the key event's `time=`) and when it spoke (the time stamps
 of its SPEECH OUTPUT lines), on the same clock as the key's injection. Two runs: the views holding
 MB megabytes of status lines, where after Ctrl+A every key's delay is timed; and the views
 holding a few entries, where what Orca says at each key of some reading moves is compared.
