@@ -158,6 +158,57 @@ qsizetype LogText::pieceAt(qsizetype position) const
     return low;
 }
 
+LogText::Paragraph LogText::paragraphAt(qsizetype position) const
+{
+    constexpr qsizetype kPieces = kParagraphLength / kMaxPieceLength;
+    const qsizetype piece = pieceAt(position);
+    // On the grid of pieces or where a line starts.
+    qsizetype first = piece;
+    while (first % kPieces != 0 && isCut(first - 1))
+        --first;
+    qsizetype last = piece;
+    while ((last + 1) % kPieces != 0 && isCut(last))
+        ++last;
+    const qsizetype next = last + 1 < m_pieceCount ? pieceStart(last + 1) : -1;
+    return {pieceStart(first), pieceEnd(last), next};
+}
+
+std::optional<LogText::Paragraph> LogText::paragraphBefore(const Paragraph &paragraph) const
+{
+    if (paragraph.start == 0)
+        return {};
+    return paragraphAt(pieceStart(pieceAt(paragraph.start) - 1));
+}
+
+std::pair<qsizetype, qsizetype> LogText::lineAround(qsizetype position) const
+{
+    qsizetype first = pieceAt(position);
+    while (first > 0 && isCut(first - 1))
+        --first;
+    qsizetype last = pieceAt(position);
+    while (isCut(last))
+        ++last;
+    const qsizetype to = last + 1 < m_pieceCount ? pieceStart(last + 1) : m_size;
+    return {pieceStart(first), to};
+}
+
+QString LogText::withBreaksAsLf(qsizetype from, qsizetype to) const
+{
+    QString text;
+    if (from >= to)
+        return text;
+    const qsizetype last = pieceAt(to);
+    for (qsizetype piece = pieceAt(from); piece <= last; ++piece) {
+        const qsizetype start = std::max(from, pieceStart(piece));
+        const qsizetype end = std::min(to, pieceEnd(piece));
+        if (end > start)
+            text += mid(start, end);
+        if (piece < last && !isCut(piece))
+            text += u'\n';
+    }
+    return text;
+}
+
 bool LogText::isPairedLf(qsizetype position) const
 {
     // The piece after a CR LF starts after its LF; one that began at the LF had a CR of its own

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 // A log that only grows, held compactly: in chunks of Latin-1, one byte a character, a chunk
@@ -18,6 +20,21 @@ class LogText
 public:
     // A surrogate pair is never cut in two, so a piece may be one longer than this.
     static constexpr qsizetype kMaxPieceLength = 512;
+    // A paragraph is what a reader lays out at once: a line of the log, or this much of a longer
+    // one, so that no change of the reader's width lays out more than one paragraph of it anew.
+    static constexpr qsizetype kParagraphLength = 32768;
+    static_assert(kParagraphLength % kMaxPieceLength == 0);
+
+    struct Paragraph
+    {
+        qsizetype start = 0;
+        // Where its characters end, before the line break that ends it, if any.
+        qsizetype end = 0;
+        // Where the next paragraph starts: after the line break, or at `end` where a long line
+        // goes on; -1 for the last paragraph of the log.
+        qsizetype next = -1;
+        bool operator==(const Paragraph &) const = default;
+    };
 
     qsizetype size() const { return m_size; }
     // At least one: an empty log is one empty piece.
@@ -38,6 +55,15 @@ public:
     bool isCut(qsizetype piece) const;
     // The piece that holds `position`; a position within a line break belongs to the piece before.
     qsizetype pieceAt(qsizetype position) const;
+
+    // The paragraph that holds `position`; a position within a line break is the line's end.
+    // Where a paragraph starts does not depend on how much of its line has arrived.
+    Paragraph paragraphAt(qsizetype position) const;
+    std::optional<Paragraph> paragraphBefore(const Paragraph &paragraph) const;
+    // The line around a position, with the line break that ends it.
+    std::pair<qsizetype, qsizetype> lineAround(qsizetype position) const;
+    // The text between two positions with each line break, whichever it was, as one LF.
+    QString withBreaksAsLf(qsizetype from, qsizetype to) const;
 
     // The LFs of the CR LFs that end a line, each one line break with its CR: how many the log
     // holds, how many come before a position, and the position before which `count` characters

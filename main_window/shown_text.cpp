@@ -24,34 +24,6 @@ void showControls(QString &text)
 
 } // namespace
 
-ShownText::Paragraph ShownText::paragraphOfPieces(qsizetype first, qsizetype last) const
-{
-    const qsizetype end = m_log.pieceEnd(last);
-    const qsizetype next = last + 1 < m_log.pieceCount() ? m_log.pieceStart(last + 1) : -1;
-    return {m_log.pieceStart(first), end, next};
-}
-
-ShownText::Paragraph ShownText::paragraphAt(qsizetype position) const
-{
-    const qsizetype piece = m_log.pieceAt(position);
-    // A paragraph starts on the grid of pieces or where a line does, so that where it starts
-    // does not depend on how much of its line has arrived.
-    qsizetype first = piece;
-    while (first % kPiecesPerParagraph != 0 && m_log.isCut(first - 1))
-        --first;
-    qsizetype last = piece;
-    while ((last + 1) % kPiecesPerParagraph != 0 && m_log.isCut(last))
-        ++last;
-    return paragraphOfPieces(first, last);
-}
-
-std::optional<ShownText::Paragraph> ShownText::paragraphBefore(const Paragraph &paragraph) const
-{
-    if (paragraph.start == 0)
-        return {};
-    return paragraphAt(m_log.pieceStart(m_log.pieceAt(paragraph.start) - 1));
-}
-
 QString ShownText::shown(qsizetype from, qsizetype to) const
 {
     QString text = m_log.mid(from, to);
@@ -67,18 +39,7 @@ QChar ShownText::shownAt(qsizetype position) const
 
 QString ShownText::copied(qsizetype from, qsizetype to) const
 {
-    QString text;
-    if (from >= to)
-        return text;
-    const qsizetype last = m_log.pieceAt(to);
-    for (qsizetype piece = m_log.pieceAt(from); piece <= last; ++piece) {
-        const qsizetype start = std::max(from, m_log.pieceStart(piece));
-        const qsizetype end = std::min(to, m_log.pieceEnd(piece));
-        if (end > start)
-            text += m_log.mid(start, end);
-        if (piece < last && !m_log.isCut(piece))
-            text += u'\n';
-    }
+    QString text = m_log.withBreaksAsLf(from, to);
     showControls(text);
     // Copying from a plain text view has always given these as a space and a line break.
     text.replace(QChar::Nbsp, u' ').replace(QChar::LineSeparator, u'\n');
@@ -127,18 +88,6 @@ std::pair<qsizetype, qsizetype> ShownText::wordAround(qsizetype position) const
     while (to < paragraph.end && inWord(to))
         ++to;
     return {from, to};
-}
-
-std::pair<qsizetype, qsizetype> ShownText::lineAround(qsizetype position) const
-{
-    qsizetype first = m_log.pieceAt(position);
-    while (first > 0 && m_log.isCut(first - 1))
-        --first;
-    qsizetype last = m_log.pieceAt(position);
-    while (m_log.isCut(last))
-        ++last;
-    const qsizetype to = last + 1 < m_log.pieceCount() ? m_log.pieceStart(last + 1) : m_log.size();
-    return {m_log.pieceStart(first), to};
 }
 
 bool ShownText::isBlankAt(qsizetype position) const

@@ -14,32 +14,21 @@
 class ShownText
 {
 public:
-    // The log's index cuts a line into pieces of LogText::kMaxPieceLength characters; a paragraph
-    // joins up to this many of them, so that only a line longer than that is more than one
-    // paragraph, each wrapped from its own start, and no change of width wraps more than one
-    // paragraph of it anew.
-    static constexpr qsizetype kPiecesPerParagraph = 64;
-    static_assert(kPiecesPerParagraph * LogText::kMaxPieceLength == 32768);
-
     explicit ShownText(const LogText &log)
         : m_log(log)
     { }
 
     qsizetype size() const { return m_log.size(); }
 
-    struct Paragraph
-    {
-        qsizetype start = 0;
-        // Where its characters end, before the line break that ends it, if any.
-        qsizetype end = 0;
-        // Where the next paragraph starts: after the line break, or at `end` where a long line
-        // goes on; -1 for the last paragraph of the log.
-        qsizetype next = -1;
-        bool operator==(const Paragraph &) const = default;
-    };
+    // A line of the log, or LogText::kParagraphLength characters of a longer one: what is wrapped
+    // into rows from its own start.
+    using Paragraph = LogText::Paragraph;
     // The paragraph that shows `position`; a position within a line break is the line's end.
-    Paragraph paragraphAt(qsizetype position) const;
-    std::optional<Paragraph> paragraphBefore(const Paragraph &paragraph) const;
+    Paragraph paragraphAt(qsizetype position) const { return m_log.paragraphAt(position); }
+    std::optional<Paragraph> paragraphBefore(const Paragraph &paragraph) const
+    {
+        return m_log.paragraphBefore(paragraph);
+    }
 
     // The characters between two positions of one paragraph, as shown, and the one at a position.
     QString shown(qsizetype from, qsizetype to) const;
@@ -82,7 +71,10 @@ public:
     // the paragraph, with the blanks after it.
     std::pair<qsizetype, qsizetype> sentenceAt(qsizetype position) const;
     // The line of the log around a position, with the line break that ends it.
-    std::pair<qsizetype, qsizetype> lineAround(qsizetype position) const;
+    std::pair<qsizetype, qsizetype> lineAround(qsizetype position) const
+    {
+        return m_log.lineAround(position);
+    }
 
 private:
     // What a word step stops at, the character as shown.
@@ -93,7 +85,6 @@ private:
     // back than `start`.
     qsizetype runEnd(qsizetype at, qsizetype end) const;
     qsizetype runStart(qsizetype at, qsizetype start) const;
-    Paragraph paragraphOfPieces(qsizetype first, qsizetype last) const;
 
     const LogText &m_log;
 };

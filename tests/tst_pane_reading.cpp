@@ -449,8 +449,7 @@ private Q_SLOTS:
     void wordStepsGoOnOverALongLine()
     {
         constexpr int kWords = 10000;
-        constexpr qsizetype kParagraphLength
-            = ShownText::kPiecesPerParagraph * LogText::kMaxPieceLength;
+        constexpr qsizetype kParagraphLength = LogText::kParagraphLength;
         const QString line = words(kWords);
         QVERIFY(line.size() > 2 * kParagraphLength);
         PaneRig rig(QSize(300, 160));

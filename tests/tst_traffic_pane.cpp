@@ -399,14 +399,14 @@ private Q_SLOTS:
         const int unwrapped = bar->maximum();
         if (scrolledUp)
             bar->setValue(bar->maximum() / 2);
-        const qsizetype topPiece = log.store().pieceAt(pane.topPosition());
+        const qsizetype topLine = log.store().lineAround(pane.topPosition()).first;
 
         pane.resize(150, 100);
         QCoreApplication::processEvents();
         QVERIFY(bar->maximum() > unwrapped);
         if (scrolledUp) {
             QVERIFY(bar->value() < bar->maximum());
-            QCOMPARE(log.store().pieceAt(pane.topPosition()), topPiece);
+            QCOMPARE(log.store().lineAround(pane.topPosition()).first, topLine);
         } else {
             QCOMPARE(bar->value(), bar->maximum());
         }
