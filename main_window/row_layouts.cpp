@@ -77,6 +77,8 @@ void RowLayouts::clear()
     m_wrapped.clear();
     m_long.clear();
     m_drawn.clear();
+    m_pinnedWrapped.clear();
+    m_pinnedDrawn.clear();
     m_recent.clear();
 }
 
@@ -133,6 +135,7 @@ void RowLayouts::wrapOn(const ShownText::Paragraph &paragraph, Wrapped &rows) co
 
 void RowLayouts::wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows) const
 {
+    rows.start = paragraph.start;
     rows.whole
         = std::make_shared<QTextLayout>(m_text.shown(paragraph.start, paragraph.end), m_font);
     QTextLayout &layout = *rows.whole;
@@ -151,35 +154,53 @@ void RowLayouts::wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows)
     rows.end = paragraph.end;
 }
 
-const RowLayouts::Wrapped &RowLayouts::wrapped(const ShownText::Paragraph &paragraph) const
+template<typename T>
+std::shared_ptr<const T> RowLayouts::keptAt(Kept<T> &cache,
+                                            const QList<std::shared_ptr<const T>> &pinned,
+                                            qsizetype start) const
+{
+    if (const std::shared_ptr<const T> *kept = cache.object(start))
+        return *kept;
+    for (const std::shared_ptr<const T> &kept : pinned) {
+        if (kept->start == start) {
+            keep(cache, kept, 1);
+            return kept;
+        }
+    }
+    return {};
+}
+
+template<typename T>
+void RowLayouts::keep(Kept<T> &cache, const std::shared_ptr<const T> &kept, qsizetype cost) const
+{
+    // The cost stays within what is kept, or the cache would refuse it.
+    cache.insert(kept->start, new std::shared_ptr<const T>(kept), std::min(cost, cache.maxCost()));
+}
+
+std::shared_ptr<const RowLayouts::Wrapped>
+RowLayouts::wrapped(const ShownText::Paragraph &paragraph) const
 {
     const qsizetype length = paragraph.end - paragraph.start;
     if (length <= kWholeLength) {
-        Wrapped *kept = m_wrapped.object(paragraph.start);
+        std::shared_ptr<const Wrapped> kept = keptAt(m_wrapped, m_pinnedWrapped, paragraph.start);
         if (kept && kept->end == paragraph.end)
-            return *kept;
-        auto *rows = new Wrapped;
+            return kept;
+        auto rows = std::make_shared<Wrapped>();
         wrapWhole(paragraph, *rows);
-        // The cost stays within what is kept, or the cache would refuse the rows.
-        m_wrapped.insert(paragraph.start, rows,
-                         std::min<qsizetype>(rows->starts.size(), m_wrapped.maxCost()));
-        return *rows;
+        keep<Wrapped>(m_wrapped, rows, rows->starts.size());
+        return rows;
     }
-    Wrapped *kept = m_long.object(paragraph.start);
+    const std::shared_ptr<const Wrapped> kept = keptAt(m_long, m_pinnedWrapped, paragraph.start);
     if (kept && kept->end == paragraph.end)
-        return *kept;
-    auto *rows = new Wrapped;
-    if (kept) {
-        // The kept rows are replaced by these below.
-        rows->starts = std::move(kept->starts);
-    } else {
-        // It may have been laid out whole while it was short.
-        m_wrapped.remove(paragraph.start);
-        rows->starts.append(0);
-    }
+        return kept;
+    auto rows = std::make_shared<Wrapped>();
+    rows->start = paragraph.start;
+    // The rows kept, if any, go on, and may have been laid out whole while the paragraph was short.
+    rows->starts = kept ? kept->starts : QList<int> {0};
+    m_wrapped.remove(paragraph.start);
     wrapOn(paragraph, *rows);
-    m_long.insert(paragraph.start, rows);
-    return *rows;
+    keep<Wrapped>(m_long, rows, 1);
+    return rows;
 }
 
 Row RowLayouts::rowOf(const ShownText::Paragraph &paragraph, const Wrapped &rows,
@@ -213,47 +234,53 @@ ShownText::Paragraph RowLayouts::paragraphAt(qsizetype position) const
 Row RowLayouts::rowAt(qsizetype position) const
 {
     const ShownText::Paragraph paragraph = paragraphAt(position);
-    const Wrapped &rows = wrapped(paragraph);
+    const std::shared_ptr<const Wrapped> rows = wrapped(paragraph);
     const qsizetype within
         = std::clamp<qsizetype>(position, paragraph.start, paragraph.end) - paragraph.start;
-    const auto after = std::upper_bound(rows.starts.begin(), rows.starts.end(), within);
-    return rowOf(paragraph, rows, qsizetype(after - rows.starts.begin()) - 1);
+    const auto after = std::upper_bound(rows->starts.begin(), rows->starts.end(), within);
+    return rowOf(paragraph, *rows, qsizetype(after - rows->starts.begin()) - 1);
 }
 
 std::optional<Row> RowLayouts::rowBefore(const Row &row) const
 {
     const ShownText::Paragraph paragraph = paragraphAt(row.start);
-    const Wrapped &rows = wrapped(paragraph);
-    const auto at = std::lower_bound(rows.starts.begin(), rows.starts.end(),
+    const std::shared_ptr<const Wrapped> rows = wrapped(paragraph);
+    const auto at = std::lower_bound(rows->starts.begin(), rows->starts.end(),
                                      int(row.start - paragraph.start));
-    if (at != rows.starts.begin())
-        return rowOf(paragraph, rows, qsizetype(at - rows.starts.begin()) - 1);
+    if (at != rows->starts.begin())
+        return rowOf(paragraph, *rows, qsizetype(at - rows->starts.begin()) - 1);
     if (paragraph.start == 0)
         return {};
     // Before its start is the end of the paragraph before, or the line break after that end.
     const std::optional<ShownText::Paragraph> before = paragraphAt(paragraph.start - 1);
-    const Wrapped &beforeRows = wrapped(*before);
-    return rowOf(*before, beforeRows, beforeRows.starts.size() - 1);
+    const std::shared_ptr<const Wrapped> beforeRows = wrapped(*before);
+    return rowOf(*before, *beforeRows, beforeRows->starts.size() - 1);
 }
 
 Row RowLayouts::lastRow() const
 {
     const ShownText::Paragraph paragraph = paragraphAt(m_text.size());
-    const Wrapped &rows = wrapped(paragraph);
-    return rowOf(paragraph, rows, rows.starts.size() - 1);
+    const std::shared_ptr<const Wrapped> rows = wrapped(paragraph);
+    return rowOf(paragraph, *rows, rows->starts.size() - 1);
 }
 
 RowLayouts::Drawing RowLayouts::drawingOf(const Row &row) const
 {
     const ShownText::Paragraph paragraph = paragraphAt(row.start);
-    const Wrapped &rows = wrapped(paragraph);
-    if (rows.whole) {
-        const auto at = std::lower_bound(rows.starts.begin(), rows.starts.end(),
+    const std::shared_ptr<const Wrapped> rows = wrapped(paragraph);
+    if (rows->whole) {
+        const auto at = std::lower_bound(rows->starts.begin(), rows->starts.end(),
                                          int(row.start - paragraph.start));
-        return {rows.whole, int(at - rows.starts.begin()), paragraph.start};
+        return {rows->whole, int(at - rows->starts.begin()), paragraph.start};
     }
-    if (const Drawn *kept = m_drawn.object(row.start); kept && kept->end == row.end)
-        return {kept->layout, 0, row.start};
+    return {drawn(row)->layout, 0, row.start};
+}
+
+std::shared_ptr<const RowLayouts::Drawn> RowLayouts::drawn(const Row &row) const
+{
+    if (std::shared_ptr<const Drawn> kept = keptAt(m_drawn, m_pinnedDrawn, row.start);
+        kept && kept->end == row.end)
+        return kept;
     auto layout = std::make_shared<QTextLayout>(m_text.shown(row.start, row.end), m_font);
     // A row is shaped once: without its glyphs kept, each repaint would shape it again.
     layout->setCacheEnabled(true);
@@ -265,8 +292,29 @@ RowLayouts::Drawing RowLayouts::drawingOf(const Row &row) const
     line.setLineWidth(m_width);
     line.setPosition(QPointF(0, 0));
     layout->endLayout();
-    m_drawn.insert(row.start, new Drawn {row.end, layout}, 1);
-    return {layout, 0, row.start};
+    const auto kept = std::make_shared<const Drawn>(Drawn {row.start, row.end, layout});
+    keep(m_drawn, kept, 1);
+    return kept;
+}
+
+void RowLayouts::pin(qsizetype top, int count)
+{
+    QList<std::shared_ptr<const Wrapped>> wrapped;
+    QList<std::shared_ptr<const Drawn>> drawn;
+    Row row = rowAt(top);
+    for (int i = 0; i < count; ++i) {
+        const std::shared_ptr<const Wrapped> rows = this->wrapped(paragraphAt(row.start));
+        if (wrapped.isEmpty() || wrapped.back() != rows)
+            wrapped.append(rows);
+        // A long paragraph's rows are drawn from layouts of their own.
+        if (!rows->whole)
+            drawn.append(this->drawn(row));
+        if (row.next < 0)
+            break;
+        row = rowAt(row.next);
+    }
+    m_pinnedWrapped = std::move(wrapped);
+    m_pinnedDrawn = std::move(drawn);
 }
 
 qsizetype RowLayouts::positionAt(const Row &row, qreal x) const

@@ -55,6 +55,10 @@ public:
         qsizetype base = 0;
     };
     Drawing drawingOf(const Row &row) const;
+    // Holds `count` rows from the one that shows `top`, those on screen, until the next call,
+    // whatever else is looked at meanwhile: a screen reader reading far off never makes the next
+    // frame lay out again what it shows.
+    void pin(qsizetype top, int count);
     qsizetype positionAt(const Row &row, qreal x) const override;
     qreal xOf(const Row &row, qsizetype position) const override;
     qsizetype endOf(const Row &row) const override;
@@ -62,22 +66,36 @@ public:
 private:
     struct Wrapped
     {
+        qsizetype start = 0;
         qsizetype end = 0;
         // Where each row starts, from the paragraph's start.
         QList<int> starts;
         // A short paragraph laid out whole, its QTextLines the rows.
         std::shared_ptr<QTextLayout> whole;
     };
+    // A row of a long paragraph laid out on its own.
     struct Drawn
     {
+        qsizetype start = 0;
         qsizetype end = 0;
         std::shared_ptr<QTextLayout> layout;
     };
+    // What is kept is shared with whoever looks at it, so that a lookup that makes the cache let
+    // go of it leaves a holder's copy whole.
+    template<typename T>
+    using Kept = QCache<qsizetype, std::shared_ptr<const T>>;
 
     // The shown text's paragraph, remembered for the few looked at last: a refresh and its
     // repaint look at the rows on screen several times over.
     ShownText::Paragraph paragraphAt(qsizetype position) const;
-    const Wrapped &wrapped(const ShownText::Paragraph &paragraph) const;
+    std::shared_ptr<const Wrapped> wrapped(const ShownText::Paragraph &paragraph) const;
+    std::shared_ptr<const Drawn> drawn(const Row &row) const;
+    // What `cache` or the pinned rows hold from `start`, put back in `cache` where only pinned.
+    template<typename T>
+    std::shared_ptr<const T> keptAt(Kept<T> &cache, const QList<std::shared_ptr<const T>> &pinned,
+                                    qsizetype start) const;
+    template<typename T>
+    void keep(Kept<T> &cache, const std::shared_ptr<const T> &kept, qsizetype cost) const;
     // Lays a short paragraph out whole.
     void wrapWhole(const ShownText::Paragraph &paragraph, Wrapped &rows) const;
     // Wraps from the last row start kept on to the paragraph's end.
@@ -99,12 +117,15 @@ private:
     // The short paragraphs and the rows of long ones looked at lately, each costing the rows it
     // holds laid out, up to a few screens of rows: one scrolled that far off is laid out again if
     // it comes back.
-    mutable QCache<qsizetype, Wrapped> m_wrapped;
-    mutable QCache<qsizetype, Drawn> m_drawn;
+    mutable Kept<Wrapped> m_wrapped;
+    mutable Kept<Drawn> m_drawn;
     // Where the rows of the long paragraphs looked at lately start, which holds no layout, a few
     // bytes a row: kept while other paragraphs come and go, so that scrolling back to a long
     // paragraph does not wrap all of it again.
-    mutable QCache<qsizetype, Wrapped> m_long;
+    mutable Kept<Wrapped> m_long;
+    // The paragraphs and the rows of long ones on screen.
+    QList<std::shared_ptr<const Wrapped>> m_pinnedWrapped;
+    QList<std::shared_ptr<const Drawn>> m_pinnedDrawn;
     static constexpr qsizetype kRecent = 32;
     mutable QList<ShownText::Paragraph> m_recent;
     mutable std::pair<qsizetype, int> m_recentRevision {-1, 0};

@@ -263,6 +263,7 @@ void TrafficPane::paintEvent(QPaintEvent *event)
     if (hasFocus())
         marks.caret = caretPosition();
     PaneRenderer::paint(painter, event->rect(), viewport()->palette(), m_view, m_rows, marks);
+    m_rows.pin(topPosition(), m_view.height() / m_view.rowHeight() + 1);
 }
 
 void TrafficPane::keyPressEvent(QKeyEvent *event)
