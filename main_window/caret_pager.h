@@ -1,19 +1,19 @@
 #pragma once
 
 #include "text_cursor.h"
-#include "viewport.h"
+#include "view_place.h"
 
 #include <optional>
 
-// Page Up and Page Down as a plain text view has them: the view moves a page (Viewport's
+// Page Up and Page Down as a plain text view has them: the view moves a page (ViewPlace's
 // pageDownTop and pageUpTop) and the caret moves row by row, keeping its x, back to where it
 // showed on screen at the first of the page keys pressed one after the other; on the last page to
 // the last row, on the first to the first.
 class CaretPager
 {
 public:
-    CaretPager(Viewport &view, TextCursor &cursor, const RowSource &rows)
-        : m_view(view)
+    CaretPager(ViewPlace &place, TextCursor &cursor, const RowSource &rows)
+        : m_place(place)
         , m_cursor(cursor)
         , m_rows(rows)
     { }
@@ -29,7 +29,7 @@ private:
     // The caret moves row by row until it shows at `y` or below (above, for `down` false).
     void moveCaretToY(int y, bool down, bool keepAnchor);
 
-    Viewport &m_view;
+    ViewPlace &m_place;
     TextCursor &m_cursor;
     const RowSource &m_rows;
     // Where the caret was on screen at the first of the page keys pressed one after the other.

@@ -44,18 +44,18 @@ constexpr CaretKey kCaretKeys[] = {
 
 } // namespace
 
-PaneControl::PaneControl(const ShownText &text, const LaidOutRows &rows, Viewport &view,
+PaneControl::PaneControl(const ShownText &text, const LaidOutRows &rows, ViewPlace &place,
                          QWidget *pane, QWidget *viewWidget)
     : QObject(pane)
     , m_text(text)
     , m_rows(rows)
-    , m_view(view)
+    , m_place(place)
     , m_pane(pane)
     , m_viewWidget(viewWidget)
-    , m_points(view, rows)
+    , m_points(place, rows)
     , m_cursor(text, rows)
-    , m_pager(view, m_cursor, rows)
-    , m_mouse(text, m_cursor, view, m_points)
+    , m_pager(place, m_cursor, rows)
+    , m_mouse(text, m_cursor, place, m_points)
     , m_announcer(pane, text)
 {
     connect(&m_mouse, &PaneMouse::caretMoved, this, &PaneControl::cursorMoved);
@@ -114,7 +114,7 @@ bool PaneControl::keyPress(QKeyEvent *event)
         const bool select = event->matches(QKeySequence::SelectNextPage)
             || event->matches(QKeySequence::SelectPreviousPage);
         if (select)
-            m_view.holdForTheReader();
+            m_place.holdForTheReader();
         if (pageDown)
             m_pager.pageDown(select);
         else
@@ -127,7 +127,7 @@ bool PaneControl::keyPress(QKeyEvent *event)
         if (!event->matches(caretKey.key))
             continue;
         if (caretKey.select)
-            m_view.holdForTheReader();
+            m_place.holdForTheReader();
         m_cursor.move(caretKey.move, caretKey.select);
         m_pager.forget();
         cursorMoved(true,
@@ -139,20 +139,20 @@ bool PaneControl::keyPress(QKeyEvent *event)
 
 qsizetype PaneControl::topPosition() const
 {
-    return m_view.origin().row.start;
+    return m_place.origin().row.start;
 }
 
 qsizetype PaneControl::bottomPosition() const
 {
-    qsizetype end = m_view.origin().row.end;
-    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
+    qsizetype end = m_place.origin().row.end;
+    for (ViewPlace::RowIterator it = m_place.rows(); it; it.next())
         end = it.row().end;
     return end;
 }
 
 void PaneControl::setSelection(qsizetype anchor, qsizetype position)
 {
-    m_view.holdForTheReader();
+    m_place.holdForTheReader();
     m_pager.forget();
     m_cursor.select(anchor, position);
     cursorMoved(true, PaneAnnouncer::Move::Set);
@@ -160,7 +160,7 @@ void PaneControl::setSelection(qsizetype anchor, qsizetype position)
 
 void PaneControl::selectAll()
 {
-    m_view.holdForTheReader();
+    m_place.holdForTheReader();
     m_cursor.select(0, m_text.size());
     cursorMoved(false, PaneAnnouncer::Move::SelectAll);
 }
@@ -178,7 +178,7 @@ void PaneControl::copy() const
 
 void PaneControl::scrollToPosition(qsizetype position)
 {
-    m_view.ensureVisible(position);
+    m_place.ensureVisible(position);
     Q_EMIT viewChanged();
 }
 
@@ -186,7 +186,7 @@ void PaneControl::logGrew(qsizetype from)
 {
     m_cursor.grew(from);
     if (m_cursor.hasSelection() || m_mouse.isPressed())
-        m_view.holdForTheReader();
+        m_place.holdForTheReader();
 }
 
 void PaneControl::logCleared()
@@ -204,7 +204,7 @@ void PaneControl::tellArrivals()
 void PaneControl::cursorMoved(bool scroll, PaneAnnouncer::Move move)
 {
     if (scroll)
-        m_view.ensureVisible(m_cursor.position());
+        m_place.ensureVisible(m_cursor.position());
     Q_EMIT viewChanged();
     // A drag's selection is the primary one once the button is let go.
     if (!m_mouse.isPressed())

@@ -6,8 +6,8 @@
 #include "row_source.h"
 #include "shown_text.h"
 #include "text_cursor.h"
+#include "view_place.h"
 #include "view_points.h"
-#include "viewport.h"
 
 #include <QObject>
 
@@ -28,7 +28,7 @@ class PaneControl : public QObject
 public:
     // `view` is the widget the text is drawn in, whose coordinates the events' points are in; the
     // control is a child of `pane`, the widget a screen reader reads it through.
-    PaneControl(const ShownText &text, const LaidOutRows &rows, Viewport &view, QWidget *pane,
+    PaneControl(const ShownText &text, const LaidOutRows &rows, ViewPlace &place, QWidget *pane,
                 QWidget *viewWidget);
 
     // A key, or the left button in the view: whether the event was the control's. A key that is
@@ -80,7 +80,7 @@ private:
 
     const ShownText &m_text;
     const LaidOutRows &m_rows;
-    Viewport &m_view;
+    ViewPlace &m_place;
     QWidget *m_pane;
     QWidget *m_viewWidget;
     ViewPoints m_points;

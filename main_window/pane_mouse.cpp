@@ -17,11 +17,11 @@ int pastTheEdge(int y, int height)
 
 } // namespace
 
-PaneMouse::PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view,
+PaneMouse::PaneMouse(const ShownText &text, TextCursor &cursor, ViewPlace &place,
                      const ViewPoints &points)
     : m_text(text)
     , m_cursor(cursor)
-    , m_view(view)
+    , m_place(place)
     , m_points(points)
 { }
 
@@ -32,7 +32,7 @@ void PaneMouse::press(QPoint point, bool extend)
     // Following pauses from the press: what the reader points at stays where it is.
     m_pressed = true;
     m_plainPress = true;
-    m_view.press();
+    m_place.press();
     if (m_sinceDoubleClick.isValid()
         && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
         && (point - m_doubleClickPoint).manhattanLength()
@@ -82,7 +82,7 @@ void PaneMouse::move(QPoint point, Qt::MouseButtons buttons)
     dragTo(m_dragPoint);
     // As in a plain text view, the view scrolls on from a tenth of a second after the pointer
     // left it.
-    if (pastTheEdge(point.y(), m_view.height()) < 0)
+    if (pastTheEdge(point.y(), m_place.height()) < 0)
         m_dragScroll.stop();
     else if (!m_dragScroll.isActive())
         m_dragScroll.start(100, this);
@@ -102,7 +102,7 @@ void PaneMouse::timerEvent(QTimerEvent *event)
     // pointer, and the view scrolls a row, the further out the sooner again, as a plain text
     // view does it.
     dragTo(m_dragPoint);
-    const int height = m_view.height();
+    const int height = m_place.height();
     const int past = pastTheEdge(m_dragPoint.y(), height);
     if (past < 0) {
         m_dragScroll.stop();
@@ -111,7 +111,7 @@ void PaneMouse::timerEvent(QTimerEvent *event)
     const int distance = std::max(7, past);
     m_dragScroll.start(4900 / (distance * distance), this);
     if (past > 0) {
-        m_view.scrollBy(m_dragPoint.y() < height / 2 ? -1 : 1);
+        m_place.scrollBy(m_dragPoint.y() < height / 2 ? -1 : 1);
         Q_EMIT scrolled();
     }
 }
@@ -132,7 +132,7 @@ void PaneMouse::release(QPoint point)
     }
     m_plainPress = false;
     // A click that selected nothing lets the view go on following.
-    if (m_view.release(m_cursor.hasSelection()))
+    if (m_place.release(m_cursor.hasSelection()))
         Q_EMIT followingResumed();
 }
 
@@ -140,7 +140,7 @@ void PaneMouse::doubleClick(QPoint point)
 {
     m_pressed = true;
     m_plainPress = false;
-    m_view.holdForTheReader();
+    m_place.holdForTheReader();
     m_doubleClickPoint = point;
     m_sinceDoubleClick.start();
     const auto [from, to] = m_text.wordAround(m_points.positionAt(point));

@@ -14,14 +14,15 @@
 // there, or with Shift the selection's end; a drag selects, and held past the view's top or
 // bottom scrolls on, a row at a time, the sooner the further out; a double click selects a word,
 // and a press soon after it and near it the line; a press on the selection may drag it out as text,
-// and let go where it went down clears it. Following the end pauses from the press (Viewport).
+// and let go where it went down clears it. Following the end pauses from the press (ViewPlace).
 // Points are the view's.
 class PaneMouse : public QObject
 {
     Q_OBJECT
 
 public:
-    PaneMouse(const ShownText &text, TextCursor &cursor, Viewport &view, const ViewPoints &points);
+    PaneMouse(const ShownText &text, TextCursor &cursor, ViewPlace &place,
+              const ViewPoints &points);
 
     // From a press to its release, or until the selection is dragged out.
     bool isPressed() const { return m_pressed; }
@@ -55,7 +56,7 @@ private:
 
     const ShownText &m_text;
     TextCursor &m_cursor;
-    Viewport &m_view;
+    ViewPlace &m_place;
     const ViewPoints &m_points;
     bool m_pressed = false;
     // The press a release ends was a plain one, not a double click's.

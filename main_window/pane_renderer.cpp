@@ -30,12 +30,12 @@ QTextLayout::FormatRange selectionOf(const Row &row, const RowLayouts::Drawing &
 } // namespace
 
 void PaneRenderer::paint(QPainter &painter, const QRect &dirty, const QPalette &palette,
-                         const Viewport &view, const RowLayouts &rows, const Marks &marks)
+                         const ViewPlace &place, const RowLayouts &rows, const Marks &marks)
 {
     painter.fillRect(dirty, palette.brush(QPalette::Base));
     painter.setPen(palette.color(QPalette::Text));
-    const int rowHeight = view.rowHeight();
-    for (Viewport::RowIterator it = view.rows(); it && it.y() <= dirty.bottom(); it.next()) {
+    const int rowHeight = place.rowHeight();
+    for (ViewPlace::RowIterator it = place.rows(); it && it.y() <= dirty.bottom(); it.next()) {
         if (it.y() + rowHeight <= dirty.top())
             continue;
         const Row &row = it.row();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "row_layouts.h"
-#include "viewport.h"
+#include "view_place.h"
 
 #include <QPalette>
 
@@ -22,5 +22,5 @@ public:
     };
 
     static void paint(QPainter &painter, const QRect &dirty, const QPalette &palette,
-                      const Viewport &view, const RowLayouts &rows, const Marks &marks);
+                      const ViewPlace &place, const RowLayouts &rows, const Marks &marks);
 };

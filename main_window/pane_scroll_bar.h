@@ -18,7 +18,7 @@ public:
     explicit PaneScrollBar(QWidget *parent = nullptr);
 
     // Where the view is in the log, in positions: the log's size, the top of the view at the end,
-    // the view's top and the end of a page from there (Viewport::pageEnd), and whether it follows
+    // the view's top and the end of a page from there (ViewPlace::pageEnd), and whether it follows
     // the end.
     struct View
     {

@@ -21,8 +21,8 @@ TrafficPane::TrafficPane(const TrafficLog &log, QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_text(log.store())
     , m_rows(m_text)
-    , m_view(m_rows)
-    , m_control(new PaneControl(m_text, m_rows, m_view, this, viewport()))
+    , m_place(m_rows)
+    , m_control(new PaneControl(m_text, m_rows, m_place, this, viewport()))
     , m_bar(new PaneScrollBar(this))
 {
     // Once a process: a factory installed twice would be asked twice.
@@ -66,15 +66,15 @@ void TrafficPane::forgetShown()
 {
     m_control->logCleared();
     m_rows.clear();
-    m_view.forgetPainted();
-    m_view.toEnd();
+    m_place.forgetPainted();
+    m_place.toEnd();
     scheduleRefresh();
 }
 
 QStringList TrafficPane::rowsOnScreen() const
 {
     QStringList rows;
-    for (Viewport::RowIterator it = m_view.rows(); it; it.next())
+    for (ViewPlace::RowIterator it = m_place.rows(); it; it.next())
         rows.append(m_text.shown(it.row().start, it.row().end));
     return rows;
 }
@@ -120,7 +120,7 @@ void TrafficPane::refresh()
         // is brought up to date as the view is next painted, from what the log holds then. A
         // screen reader still hears what arrived, a frame's worth at a time.
         m_barBehind = true;
-    } else if (const bool follow = m_view.atEnd(); updateScrollBar() || !follow) {
+    } else if (const bool follow = m_place.atEnd(); updateScrollBar() || !follow) {
         // A bar that comes or goes changes the view's width at the loop's next turn, and the view
         // is drawn after that, once.
         redraw();
@@ -137,7 +137,7 @@ void TrafficPane::updateFollowing()
     // The log only grows between clears, so every row before the last one painted looks as it
     // did: the picture moves up by what arrived, and only the rows from that last one down are
     // drawn, not the whole view once an entry.
-    const Viewport::Step step = m_view.step();
+    const ViewPlace::Step step = m_place.step();
     // Drawn now, not at the loop's next turn, so that the move and the new rows reach the X server
     // together: each write to it on its own wakes the server, which then takes this core over.
     if (step.whole || -step.dy >= viewport()->height()) {
@@ -145,14 +145,14 @@ void TrafficPane::updateFollowing()
     } else {
         if (step.dy != 0)
             viewport()->scroll(0, step.dy);
-        // Above a top row that sits lower than its place (Viewport::origin), what moved up there
+        // Above a top row that sits lower than its place (ViewPlace::origin), what moved up there
         // is the row before's, which the view does not show.
-        const int above = m_view.origin().y;
+        const int above = m_place.origin().y;
         viewport()->repaint(
             QRegion(0, step.from, viewport()->width(), viewport()->height() - step.from)
             + QRegion(0, 0, viewport()->width(), above));
     }
-    m_view.painted(true);
+    m_place.painted(true);
 }
 
 bool TrafficPane::isOnScreen() const
@@ -179,8 +179,8 @@ void TrafficPane::updateFormat()
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     m_rows.setFormat(font, m_dpi, viewport()->width() - 2 * RowLayouts::kMargin);
     m_rows.setViewHeight(viewport()->height());
-    m_view.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin,
-                       m_rows.lineHeight());
+    m_place.setGeometry(viewport()->height(), m_rows.rowHeight(), RowLayouts::kMargin,
+                        m_rows.lineHeight());
 }
 
 void TrafficPane::followTheResolution()
@@ -192,32 +192,32 @@ void TrafficPane::followTheResolution()
 bool TrafficPane::updateScrollBar()
 {
     return m_bar->showView(
-        {m_text.size(), m_view.endTop().start, topPosition(), m_view.pageEnd(), m_view.atEnd()});
+        {m_text.size(), m_place.endTop().start, topPosition(), m_place.pageEnd(), m_place.atEnd()});
 }
 
 void TrafficPane::scrollBarAction(int action)
 {
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
-        m_view.scrollBy(1);
+        m_place.scrollBy(1);
         break;
     case QAbstractSlider::SliderSingleStepSub:
-        m_view.scrollBy(-1);
+        m_place.scrollBy(-1);
         break;
     // A click in the trough pages as the keys do, the caret left where it is.
     case QAbstractSlider::SliderPageStepAdd:
-        if (const std::optional<qsizetype> top = m_view.pageDownTop())
-            m_view.setTop(*top);
+        if (const std::optional<qsizetype> top = m_place.pageDownTop())
+            m_place.setTop(*top);
         break;
     case QAbstractSlider::SliderPageStepSub:
-        if (const std::optional<qsizetype> top = m_view.pageUpTop())
-            m_view.setTop(*top);
+        if (const std::optional<qsizetype> top = m_place.pageUpTop())
+            m_place.setTop(*top);
         break;
     case QAbstractSlider::SliderToMinimum:
-        m_view.setTop(0);
+        m_place.setTop(0);
         break;
     case QAbstractSlider::SliderToMaximum:
-        m_view.toEnd();
+        m_place.toEnd();
         break;
     default:
         // The handle dragged: where it is let go is a position (scrollBarMoved).
@@ -232,9 +232,9 @@ void TrafficPane::scrollBarMoved(int value)
     if (value == m_bar->valueOf(topPosition()))
         return;
     if (const std::optional<qsizetype> top = m_bar->topAt(value))
-        m_view.setTopNear(*top);
+        m_place.setTopNear(*top);
     else
-        m_view.toEnd();
+        m_place.toEnd();
     redraw();
 }
 
@@ -245,7 +245,7 @@ void TrafficPane::scrollContentsBy(int, int)
 
 void TrafficPane::scrollRows(int rows)
 {
-    m_view.scrollBy(rows);
+    m_place.scrollBy(rows);
     redraw();
 }
 
@@ -258,12 +258,12 @@ void TrafficPane::paintEvent(QPaintEvent *event)
         updateScrollBar();
     }
     QPainter painter(viewport());
-    m_view.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
+    m_place.painted((QRegion(viewport()->rect()) - event->region()).isEmpty());
     PaneRenderer::Marks marks {selectionStart(), selectionEnd(), {}};
     if (hasFocus())
         marks.caret = caretPosition();
-    PaneRenderer::paint(painter, event->rect(), viewport()->palette(), m_view, m_rows, marks);
-    m_rows.pin(topPosition(), m_view.height() / m_view.rowHeight() + 1);
+    PaneRenderer::paint(painter, event->rect(), viewport()->palette(), m_place, m_rows, marks);
+    m_rows.pin(topPosition(), m_place.height() / m_place.rowHeight() + 1);
 }
 
 void TrafficPane::keyPressEvent(QKeyEvent *event)
@@ -326,7 +326,7 @@ void TrafficPane::wheelEvent(QWheelEvent *event)
     }
     if (event->modifiers() & Qt::ShiftModifier) {
         m_wheelRemainder = 0;
-        const int page = m_view.screenRows();
+        const int page = m_place.screenRows();
         scrollRows(-std::clamp(int(notches * page), -page, page));
         return;
     }
@@ -357,7 +357,7 @@ void TrafficPane::zoomBy(qreal points)
     // A plain text view keeps its top row's place among the rows of its paragraph, whatever text
     // that row holds once they are wrapped anew; a view at the end stays at the end.
     std::optional<std::pair<qsizetype, int>> kept;
-    if (!m_view.atEnd()) {
+    if (!m_place.atEnd()) {
         const qsizetype top = topPosition();
         const qsizetype start = m_text.paragraphAt(top).start;
         int rows = 0;
@@ -374,7 +374,7 @@ void TrafficPane::zoomBy(qreal points)
                 break;
             row = *after;
         }
-        m_view.keepTop(row.start);
+        m_place.keepTop(row.start);
         redraw();
     }
 }

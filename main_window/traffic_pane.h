@@ -4,7 +4,7 @@
 #include "row_layouts.h"
 #include "shown_text.h"
 #include "traffic_log.h"
-#include "viewport.h"
+#include "view_place.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@ class PaneScrollBar;
 // gigabyte costs what one of a screenful does to show.
 //
 // What it is made of: the shown text (ShownText) is wrapped into rows (RowLayouts), of which the
-// viewport (Viewport) picks those on screen, following the end or held for the reader; the
+// viewport (ViewPlace) picks those on screen, following the end or held for the reader; the
 // control (PaneControl) holds the caret and the selection and takes the
 // reader's keys and the left button, as a plain text view's control does; the renderer
 // (PaneRenderer) draws, and the scroll bar (PaneScrollBar) shows where the view is. The pane hands
@@ -75,7 +75,7 @@ public:
 
     // In the view's coordinates: the position shown nearest to a point (past the view's edges, in
     // the rows there), where a position is shown, on screen or off it as far as a screen past
-    // either edge (Viewport::placeOf), and scrolling just far enough to show one.
+    // either edge (ViewPlace::placeOf), and scrolling just far enough to show one.
     qsizetype positionAt(QPoint point) const { return m_control->points().positionAt(point); }
     QRect characterRect(qsizetype position) const
     {
@@ -128,7 +128,7 @@ private:
 
     ShownText m_text;
     RowLayouts m_rows;
-    Viewport m_view;
+    ViewPlace m_place;
     PaneControl *m_control;
     PaneScrollBar *m_bar;
     int m_dpi = 0;

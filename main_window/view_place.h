@@ -14,10 +14,10 @@
 // stays where it paused. Following moves what was painted up by what arrived and draws only the
 // rows that changed, so the view keeps what it showed when last painted. Knows nothing of
 // widgets: heights and y are pixels, from the view's top.
-class Viewport
+class ViewPlace
 {
 public:
-    explicit Viewport(const RowSource &rows)
+    explicit ViewPlace(const RowSource &rows)
         : m_rows(rows)
     { }
 
@@ -81,19 +81,19 @@ public:
     class RowIterator
     {
     public:
-        explicit operator bool() const { return m_valid && m_y < m_view.m_height; }
+        explicit operator bool() const { return m_valid && m_y < m_place.m_height; }
         const Row &row() const { return m_row; }
         int y() const { return m_y; }
         void next();
 
     private:
-        friend class Viewport;
-        RowIterator(const Viewport &view, Origin origin)
-            : m_view(view)
+        friend class ViewPlace;
+        RowIterator(const ViewPlace &place, Origin origin)
+            : m_place(place)
             , m_row(origin.row)
             , m_y(origin.y)
         { }
-        const Viewport &m_view;
+        const ViewPlace &m_place;
         Row m_row;
         int m_y;
         bool m_valid = true;

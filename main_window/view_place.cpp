@@ -1,10 +1,10 @@
-#include "viewport.h"
+#include "view_place.h"
 
 #include <QtMath>
 
 #include <algorithm>
 
-void Viewport::setGeometry(int height, int rowHeight, int margin, std::optional<qreal> lineHeight)
+void ViewPlace::setGeometry(int height, int rowHeight, int margin, std::optional<qreal> lineHeight)
 {
     m_height = height;
     m_rowHeight = std::max(1, rowHeight);
@@ -15,14 +15,14 @@ void Viewport::setGeometry(int height, int rowHeight, int margin, std::optional<
     m_endTop = {};
 }
 
-int Viewport::screenRows() const
+int ViewPlace::screenRows() const
 {
     // As a plain text view counts the lines its end shows: the last row with the margin below it,
     // within the view's height less a margin and a pixel, so a margin's room at the top too.
     return std::max(1, (m_height - 2 * m_margin - 1) / m_rowHeight);
 }
 
-qsizetype Viewport::pageEnd() const
+qsizetype ViewPlace::pageEnd() const
 {
     const Row first = origin().row;
     Row row = first;
@@ -42,7 +42,7 @@ qsizetype Viewport::pageEnd() const
     return row.end;
 }
 
-Row Viewport::endTop() const
+Row ViewPlace::endTop() const
 {
     if (m_endTop.revision == m_rows.revision())
         return m_endTop.top;
@@ -58,7 +58,7 @@ Row Viewport::endTop() const
     return top;
 }
 
-Viewport::Origin Viewport::origin() const
+ViewPlace::Origin ViewPlace::origin() const
 {
     const Row end = endTop();
     Row top = end;
@@ -72,7 +72,7 @@ Viewport::Origin Viewport::origin() const
     return {top, shiftOf(top)};
 }
 
-int Viewport::shiftOf(const Row &top) const
+int ViewPlace::shiftOf(const Row &top) const
 {
     const std::optional<Row> before = m_rows.rowBefore(top);
     // A row that starts a line sits in its place; the view follows the end downwards.
@@ -81,7 +81,7 @@ int Viewport::shiftOf(const Row &top) const
     return m_atEnd || m_scrolledDown ? m_shiftDown : m_shiftUp;
 }
 
-void Viewport::settle(const Row &top)
+void ViewPlace::settle(const Row &top)
 {
     const qsizetype was = origin().row.start;
     if (top.start != was)
@@ -92,7 +92,7 @@ void Viewport::settle(const Row &top)
     ++m_moves;
 }
 
-void Viewport::holdAt(qsizetype top)
+void ViewPlace::holdAt(qsizetype top)
 {
     // Held where the end was drawn, which it came down to.
     m_scrolledDown = m_scrolledDown || m_atEnd;
@@ -101,26 +101,26 @@ void Viewport::holdAt(qsizetype top)
     m_held = true;
 }
 
-void Viewport::setTop(qsizetype position)
+void ViewPlace::setTop(qsizetype position)
 {
     settle(m_rows.rowAt(position));
 }
 
-void Viewport::setTopNear(qsizetype position)
+void ViewPlace::setTopNear(qsizetype position)
 {
     const Row row = m_rows.rowAt(position);
     const std::optional<Row> after = m_rows.rowAfter(row);
     settle(after && position - row.start > after->start - position ? *after : row);
 }
 
-void Viewport::keepTop(qsizetype position)
+void ViewPlace::keepTop(qsizetype position)
 {
     const bool scrolledDown = m_scrolledDown;
     setTop(position);
     m_scrolledDown = scrolledDown;
 }
 
-void Viewport::scrollBy(int rows)
+void ViewPlace::scrollBy(int rows)
 {
     Row top = origin().row;
     for (; rows > 0; --rows) {
@@ -138,7 +138,7 @@ void Viewport::scrollBy(int rows)
     settle(top);
 }
 
-void Viewport::ensureVisible(qsizetype position)
+void ViewPlace::ensureVisible(qsizetype position)
 {
     const Row wanted = m_rows.rowAt(position);
     const Origin now = origin();
@@ -162,7 +162,7 @@ void Viewport::ensureVisible(qsizetype position)
     settle(top);
 }
 
-std::optional<qsizetype> Viewport::pageDownTop() const
+std::optional<qsizetype> ViewPlace::pageDownTop() const
 {
     const Origin origin = this->origin();
     Row row = origin.row;
@@ -178,7 +178,7 @@ std::optional<qsizetype> Viewport::pageDownTop() const
     return row.start;
 }
 
-std::optional<qsizetype> Viewport::pageUpTop() const
+std::optional<qsizetype> ViewPlace::pageUpTop() const
 {
     Row top = origin().row;
     const int rows = std::max(1, m_height / m_rowHeight);
@@ -200,16 +200,16 @@ std::optional<qsizetype> Viewport::pageUpTop() const
     return top.start;
 }
 
-void Viewport::RowIterator::next()
+void ViewPlace::RowIterator::next()
 {
-    const std::optional<Row> after = m_view.m_rows.rowAfter(m_row);
+    const std::optional<Row> after = m_place.m_rows.rowAfter(m_row);
     m_valid = after.has_value();
     if (after)
         m_row = *after;
-    m_y += m_view.m_rowHeight;
+    m_y += m_place.m_rowHeight;
 }
 
-Viewport::Origin Viewport::rowAtY(int y) const
+ViewPlace::Origin ViewPlace::rowAtY(int y) const
 {
     Origin at = origin();
     // Past the view's edges the rows go on, a row's height each, as far as the log has rows.
@@ -228,7 +228,7 @@ Viewport::Origin Viewport::rowAtY(int y) const
     return at;
 }
 
-std::optional<int> Viewport::yOf(qsizetype position) const
+std::optional<int> ViewPlace::yOf(qsizetype position) const
 {
     const Row wanted = m_rows.rowAt(position);
     for (RowIterator it = rows(); it; it.next()) {
@@ -240,7 +240,7 @@ std::optional<int> Viewport::yOf(qsizetype position) const
     return {};
 }
 
-int Viewport::placeOf(qsizetype position) const
+int ViewPlace::placeOf(qsizetype position) const
 {
     const qsizetype wanted = m_rows.rowAt(position).start;
     Origin at = origin();
@@ -259,7 +259,7 @@ int Viewport::placeOf(qsizetype position) const
     return at.y;
 }
 
-Viewport::Picture Viewport::picture() const
+ViewPlace::Picture ViewPlace::picture() const
 {
     const Row last = m_rows.lastRow();
     const std::optional<int> y = yOf(last.start);
@@ -268,7 +268,7 @@ Viewport::Picture Viewport::picture() const
     return {last.start, *y};
 }
 
-Viewport::Step Viewport::stepFrom(const Picture &picture) const
+ViewPlace::Step ViewPlace::stepFrom(const Picture &picture) const
 {
     if (picture.lastRow < 0)
         return {};
@@ -283,7 +283,7 @@ Viewport::Step Viewport::stepFrom(const Picture &picture) const
     return {};
 }
 
-void Viewport::holdForTheReader()
+void ViewPlace::holdForTheReader()
 {
     if (!atEnd())
         return;
@@ -292,13 +292,13 @@ void Viewport::holdForTheReader()
     holdAt(m_moves == m_paintedMoves ? m_paintedTop : origin().row.start);
 }
 
-void Viewport::press()
+void ViewPlace::press()
 {
     m_followedAtPress = atEnd() || held();
     holdForTheReader();
 }
 
-bool Viewport::release(bool selected)
+bool ViewPlace::release(bool selected)
 {
     if (selected || !m_followedAtPress)
         return false;
@@ -306,7 +306,7 @@ bool Viewport::release(bool selected)
     return true;
 }
 
-void Viewport::painted(bool whole)
+void ViewPlace::painted(bool whole)
 {
     const Origin now = origin();
     // Only a whole view, or a part of one in the place it already shows, is a picture to move.

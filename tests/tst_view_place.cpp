@@ -1,4 +1,4 @@
-#include "viewport.h"
+#include "view_place.h"
 
 #include <QTest>
 
@@ -76,7 +76,7 @@ constexpr int kMargin = 4;
 
 } // namespace
 
-class TestViewport : public QObject
+class TestViewPlace : public QObject
 {
     Q_OBJECT
 
@@ -84,9 +84,9 @@ private Q_SLOTS:
     void theFirstRowSitsAMarginDown()
     {
         FixedRows rows({5, 25, 3}, 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
-        const Viewport::Origin origin = view.origin();
+        const ViewPlace::Origin origin = view.origin();
         QCOMPARE(origin.row, (Row {0, 5, 6}));
         QCOMPARE(origin.y, kMargin);
         QStringList tops;
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QFETCH(int, shown);
 
         FixedRows rows(std::vector<qsizetype>(30, 4), 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(height, kRow, kMargin);
         QVERIFY(view.atEnd());
         QCOMPARE(view.screenRows(), shown);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QFETCH(bool, atEnd);
 
         FixedRows source({5, 95, 4, 4, 4, 4, 4, 4}, 10);
-        Viewport view(source);
+        ViewPlace view(source);
         view.setGeometry(kHeight, kRow, kMargin);
         QCOMPARE(view.origin().row.start, qsizetype(76));
         view.scrollBy(-1);
@@ -159,7 +159,7 @@ private Q_SLOTS:
     void ensureVisible()
     {
         FixedRows rows(std::vector<qsizetype>(40, 4), 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
         view.setTop(rows.lineStart(10));
         QVERIFY(!view.atEnd());
@@ -180,7 +180,7 @@ private Q_SLOTS:
     void pages()
     {
         FixedRows rows(std::vector<qsizetype>(40, 4), 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
         view.setTop(0);
         // From the margin, rows 0 to 8 are whole, row 9 at 94 is not.
@@ -212,7 +212,7 @@ private Q_SLOTS:
     void heldUntilMoved()
     {
         FixedRows rows(std::vector<qsizetype>(40, 4), 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
         QVERIFY(!view.held());
         view.holdAt(view.origin().row.start);
@@ -233,7 +233,7 @@ private Q_SLOTS:
     void aPageUpOntoTheFirstRowOfALine()
     {
         FixedRows rows({25, 120, 25, 200}, 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
         const qsizetype wrapped = rows.lineStart(1);
         // A page up is ten rows: from the wrapped line's eleventh row onto its first, and on.
@@ -250,14 +250,14 @@ private Q_SLOTS:
     void aRefreshMovesThePicture()
     {
         FixedRows rows(std::vector<qsizetype>(20, 4), 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
-        const Viewport::Picture picture = view.picture();
+        const ViewPlace::Picture picture = view.picture();
         QCOMPARE(picture.y, 8 * kRow);
         // The last line grows into a second row, and another line follows.
         rows.grow(15);
         rows.append(3);
-        const Viewport::Step step = view.stepFrom(picture);
+        const ViewPlace::Step step = view.stepFrom(picture);
         QVERIFY(!step.whole);
         QCOMPARE(step.dy, -2 * kRow);
         QCOMPARE(step.from, 6 * kRow);
@@ -276,13 +276,13 @@ private Q_SLOTS:
     void aSmallLogIsDrawnFromTheMargin()
     {
         FixedRows rows({4}, 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
         QVERIFY(view.stepFrom({}).whole);
-        const Viewport::Picture picture = view.picture();
+        const ViewPlace::Picture picture = view.picture();
         QCOMPARE(picture.y, kMargin);
         rows.append(4);
-        const Viewport::Step step = view.stepFrom(picture);
+        const ViewPlace::Step step = view.stepFrom(picture);
         QCOMPARE(step.dy, 0);
         QCOMPARE(step.from, kMargin);
     }
@@ -292,7 +292,7 @@ private Q_SLOTS:
     void aHoldKeepsWhatWasPainted()
     {
         FixedRows rows(std::vector<qsizetype>(20, 4), 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
         view.painted(true);
         const qsizetype painted = view.origin().row.start;
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QFETCH(bool, follows);
 
         FixedRows rows(std::vector<qsizetype>(20, 4), 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
         view.painted(true);
         if (before == u"scrolled up")
@@ -364,14 +364,14 @@ private Q_SLOTS:
         QFETCH(int, scrolled);
 
         FixedRows rows(std::vector<qsizetype>(20, 4), 10);
-        Viewport view(rows);
+        ViewPlace view(rows);
         view.setGeometry(kHeight, kRow, kMargin);
         view.painted(true);
         view.scrollBy(scrolled);
         view.painted(false);
         view.toEnd();
         rows.append(4);
-        const Viewport::Step step = view.step();
+        const ViewPlace::Step step = view.step();
         QCOMPARE(step.whole, scrolled != 0);
         if (!step.whole)
             QCOMPARE(step.dy, -kRow);
@@ -382,5 +382,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestViewport)
-#include "tst_viewport.moc"
+QTEST_MAIN(TestViewPlace)
+#include "tst_view_place.moc"
