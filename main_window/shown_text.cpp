@@ -77,17 +77,16 @@ qsizetype ShownText::characterAfter(qsizetype position) const
 std::pair<qsizetype, qsizetype> ShownText::wordAround(qsizetype position) const
 {
     const Paragraph paragraph = paragraphAt(position);
-    const auto inWord = [&](qsizetype at) {
-        const QChar c = m_log.at(at);
-        return c.isLetterOrNumber() || c == u'_';
-    };
+    position = std::clamp(position, paragraph.start, paragraph.end);
+    // Back to the start of the word the character at the position is in, as a word step back from
+    // after it goes; at the line's end, of the word before it only where one ends there.
     qsizetype from = position;
-    qsizetype to = position;
-    while (from > paragraph.start && inWord(from - 1))
-        --from;
-    while (to < paragraph.end && inWord(to))
-        ++to;
-    return {from, to};
+    if (position > paragraph.start && position < paragraph.end)
+        from = previousWord(position + 1);
+    else if (position > paragraph.start && !isBlankAt(position - 1) && !isMarkAt(position - 1))
+        from = previousWord(position);
+    // On from there over the run of marks, or of anything else but blanks, it starts.
+    return {from, runEnd(from, paragraph.end)};
 }
 
 bool ShownText::isBlankAt(qsizetype position) const

@@ -54,7 +54,9 @@ public:
     // One character back or on: a surrogate pair is one character, and so is a line break.
     qsizetype characterBefore(qsizetype position) const;
     qsizetype characterAfter(qsizetype position) const;
-    // The word around a position, of letters, digits and '_', within its paragraph.
+    // The word a double click at a position selects, as in a plain text view: the run of marks,
+    // or of anything else but blanks (see nextWord), that the character at it is in, or that ends
+    // at the line's end; empty on a blank at the line's end.
     std::pair<qsizetype, qsizetype> wordAround(qsizetype position) const;
 
     // Words as a plain text view steps over them: a run of marks such as '.', ':' or '(', or a

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
@@ -574,6 +575,42 @@ private Q_SLOTS:
         QCOMPARE(pane.selectionStart(), referenceEdit.textCursor().selectionStart());
         QCOMPARE(pane.hasSelection(), referenceEdit.textCursor().hasSelection());
         QCOMPARE(pane.positionAt(QPoint(0, 1)), topOf(referenceEdit));
+    }
+
+    void doubleClickLikeAPlainTextView_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a stamped status line") << u"(10:15:10) STATUS RING:OFF DIAL:OFF"_s;
+        QTest::newRow("marks, blanks and words") << u"a_b  c.d 12,5 x-y (()) \"q\" e=f;g"_s;
+        QTest::newRow("a line ending in a blank and a mark") << u"(10:15:11) ERR ! "_s;
+    }
+
+    // A double click selects the word a plain text view selects, anywhere along a line: a run of
+    // marks or of anything else but blanks, as its word steps go, and nothing past the line's end.
+    void doubleClickLikeAPlainTextView()
+    {
+        QFETCH(QString, line);
+
+        PaneAndReference views(line + u"\n(10:15:12) END"_s, QSize(400, 120));
+        QVERIFY(views.show());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference;
+        const int y = pane.characterRect(0).center().y();
+        const int lineEnd = pane.characterRect(line.size()).right();
+        // Double clicks this far apart are never taken for a triple click, by either view.
+        const int apart = QGuiApplication::styleHints()->startDragDistance();
+        for (int from = 1; from < 1 + apart; from += 3) {
+            for (int x = from; x < lineEnd + 2 * apart; x += apart) {
+                for (QWidget *view : {pane.viewport(), referenceEdit.viewport()})
+                    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(x, y));
+                QVERIFY(upToDate(pane));
+                const QTextCursor ref = referenceEdit.textCursor();
+                const auto where = qPrintable(u"at x %1: %2"_s.arg(x).arg(ref.selectedText()));
+                QVERIFY2(pane.selectionStart() == ref.selectionStart(), where);
+                QVERIFY2(pane.selectionEnd() == ref.selectionEnd(), where);
+                QVERIFY2(pane.caretPosition() == ref.position(), where);
+            }
+        }
     }
 
     void tripleClickLikeAPlainTextView_data()
