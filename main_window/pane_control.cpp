@@ -42,6 +42,21 @@ constexpr CaretKey kCaretKeys[] = {
     {QKeySequence::SelectEndOfDocument, TextCursor::Move::LogEnd, true},
 };
 
+// The keys that page, which move the view as well as the caret.
+struct PageKey
+{
+    QKeySequence::StandardKey key;
+    bool down;
+    bool select;
+};
+
+constexpr PageKey kPageKeys[] = {
+    {QKeySequence::MoveToNextPage, true, false},
+    {QKeySequence::MoveToPreviousPage, false, false},
+    {QKeySequence::SelectNextPage, true, true},
+    {QKeySequence::SelectPreviousPage, false, true},
+};
+
 } // namespace
 
 PaneControl::PaneControl(const ShownText &text, const LaidOutRows &rows, ViewPlace &place,
@@ -107,18 +122,15 @@ bool PaneControl::keyPress(QKeyEvent *event)
         selectAll();
         return true;
     }
-    const bool pageDown = event->matches(QKeySequence::MoveToNextPage)
-        || event->matches(QKeySequence::SelectNextPage);
-    if (pageDown || event->matches(QKeySequence::MoveToPreviousPage)
-        || event->matches(QKeySequence::SelectPreviousPage)) {
-        const bool select = event->matches(QKeySequence::SelectNextPage)
-            || event->matches(QKeySequence::SelectPreviousPage);
-        if (select)
+    for (const PageKey &pageKey : kPageKeys) {
+        if (!event->matches(pageKey.key))
+            continue;
+        if (pageKey.select)
             m_place.holdForTheReader();
-        if (pageDown)
-            m_pager.pageDown(select);
+        if (pageKey.down)
+            m_pager.pageDown(pageKey.select);
         else
-            m_pager.pageUp(select);
+            m_pager.pageUp(pageKey.select);
         // A plain text view sets its cursor after a page at once.
         cursorMoved(true, PaneAnnouncer::Move::Set);
         return true;
