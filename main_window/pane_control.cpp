@@ -70,7 +70,7 @@ PaneControl::PaneControl(const ShownText &text, const LaidOutRows &rows, ViewPla
     , m_points(place, rows)
     , m_cursor(text, rows)
     , m_pager(place, m_cursor, rows)
-    , m_mouse(text, m_cursor, place, m_points)
+    , m_mouse(text, m_cursor, place, m_points, *viewWidget)
     , m_announcer(pane, text)
 {
     connect(&m_mouse, &PaneMouse::caretMoved, this, &PaneControl::cursorMoved);

@@ -3,26 +3,28 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QTimerEvent>
+#include <QWidget>
 
 #include <algorithm>
 
 namespace {
 
-// How far a point is past the edges of a view `height` high, as a plain text view measures it for
-// scrolling on: negative within the view, 0 just past it.
-int pastTheEdge(int y, int height)
+// How far a coordinate is past the edges of a view `length` long, as a plain text view measures it
+// for scrolling on: negative within the view, 0 just past it.
+int pastTheEdge(int at, int length)
 {
-    return std::max(y, height - 1 - y) - height;
+    return std::max(at, length - 1 - at) - length;
 }
 
 } // namespace
 
 PaneMouse::PaneMouse(const ShownText &text, TextCursor &cursor, ViewPlace &place,
-                     const ViewPoints &points)
+                     const ViewPoints &points, const QWidget &view)
     : m_text(text)
     , m_cursor(cursor)
     , m_place(place)
     , m_points(points)
+    , m_view(view)
 { }
 
 void PaneMouse::press(QPoint point, bool extend)
@@ -82,7 +84,7 @@ void PaneMouse::move(QPoint point, Qt::MouseButtons buttons)
     dragTo(m_dragPoint);
     // As in a plain text view, the view scrolls on from a tenth of a second after the pointer
     // left it.
-    if (pastTheEdge(point.y(), m_place.height()) < 0)
+    if (m_view.rect().contains(point))
         m_dragScroll.stop();
     else if (!m_dragScroll.isActive())
         m_dragScroll.start(100, this);
@@ -99,18 +101,19 @@ void PaneMouse::timerEvent(QTimerEvent *event)
         return;
     }
     // The button held still past an edge: the selection runs on to the row now under the
-    // pointer, and the view scrolls a row, the further out the sooner again, as a plain text
-    // view does it.
+    // pointer, and past the top or the bottom the view scrolls a row, the further out the sooner
+    // again, out to either side counted as well, as a plain text view does it.
     dragTo(m_dragPoint);
-    const int height = m_place.height();
-    const int past = pastTheEdge(m_dragPoint.y(), height);
+    const int height = m_view.height();
+    const int pastY = pastTheEdge(m_dragPoint.y(), height);
+    const int past = std::max(pastY, pastTheEdge(m_dragPoint.x(), m_view.width()));
     if (past < 0) {
         m_dragScroll.stop();
         return;
     }
     const int distance = std::max(7, past);
     m_dragScroll.start(4900 / (distance * distance), this);
-    if (past > 0) {
+    if (pastY > 0) {
         m_place.scrollBy(m_dragPoint.y() < height / 2 ? -1 : 1);
         Q_EMIT scrolled();
     }

@@ -21,8 +21,9 @@ class PaneMouse : public QObject
     Q_OBJECT
 
 public:
-    PaneMouse(const ShownText &text, TextCursor &cursor, ViewPlace &place,
-              const ViewPoints &points);
+    // `view` is the widget the points are in.
+    PaneMouse(const ShownText &text, TextCursor &cursor, ViewPlace &place, const ViewPoints &points,
+              const QWidget &view);
 
     // From a press to its release, or until the selection is dragged out.
     bool isPressed() const { return m_pressed; }
@@ -58,6 +59,7 @@ private:
     TextCursor &m_cursor;
     ViewPlace &m_place;
     const ViewPoints &m_points;
+    const QWidget &m_view;
     bool m_pressed = false;
     // The press a release ends was a plain one, not a double click's.
     bool m_plainPress = false;

@@ -477,9 +477,13 @@ private Q_SLOTS:
     void dragPastAnEdgeLikeAPlainTextView_data()
     {
         QTest::addColumn<int>("pastTheEdge");
+        QTest::addColumn<int>("right");
         QTest::addColumn<int>("heldMs");
-        QTest::newRow("20 pixels below the bottom for 1.5 s") << 20 << 1500;
-        QTest::newRow("8 pixels above the top for 2 s") << -8 << 2000;
+        QTest::newRow("20 pixels below the bottom for 1.5 s") << 20 << 0 << 1500;
+        QTest::newRow("8 pixels above the top for 2 s") << -8 << 0 << 2000;
+        // Out to the side, as far as a plain text view measures from its edges, it scrolls as
+        // fast as that far below.
+        QTest::newRow("2 pixels below, 20 right of the right edge, for 1.5 s") << 2 << 20 << 1500;
     }
 
     // A drag held still past an edge of the receive pane scrolls on, and selects, as fast as in a
@@ -487,6 +491,7 @@ private Q_SLOTS:
     void dragPastAnEdgeLikeAPlainTextView()
     {
         QFETCH(int, pastTheEdge);
+        QFETCH(int, right);
         QFETCH(int, heldMs);
 
         PaneAndReference views(manyLines(400).replace(u"\r\n"_s, u"\n"_s), receivePaneLook());
@@ -501,7 +506,8 @@ private Q_SLOTS:
         views.reference.verticalScrollBar()->triggerAction(start);
         QVERIFY(upToDate(views.pane));
         const auto outside = [&](const QWidget *view) {
-            return QPoint(20, below ? view->height() - 1 + pastTheEdge : pastTheEdge);
+            return QPoint(right > 0 ? view->width() - 1 + right : 20,
+                          below ? view->height() - 1 + pastTheEdge : pastTheEdge);
         };
         for (QWidget *view : {views.pane.viewport(), views.reference.viewport()}) {
             QTest::mousePress(view, Qt::LeftButton, {}, QPoint(20, below ? 8 : view->height() - 8));
