@@ -91,15 +91,9 @@ std::pair<qsizetype, qsizetype> ShownText::wordAround(qsizetype position) const
 
 bool ShownText::isBlankAt(qsizetype position) const
 {
-    switch (m_log.at(position).unicode()) {
-    case u'\t':
-    case u' ':
-    case QChar::Nbsp:
-    case QChar::LineSeparator:
-        return true;
-    default:
-        return false;
-    }
+    // Every Unicode space, as a plain text view's word steps take them: a Japanese line's
+    // ideographic space among them.
+    return shownAt(position).isSpace();
 }
 
 bool ShownText::isMarkAt(qsizetype position) const

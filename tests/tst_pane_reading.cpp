@@ -225,6 +225,14 @@ private Q_SLOTS:
                 + QStringList {u"C+Right"_s, u"S+C+Left"_s, u"Right"_s, u"S+Down"_s, u"C+Left"_s,
                                u"S+Right"_s, u"C+Right"_s})
             << false;
+        // Other blanks than the space and the tab, as a Japanese device may send them.
+        const QString japanese = shortLines(1)
+            + u"\n(10:15:02) 発信\u3000ＯＫ\u3000\u3000（回線）\u2003x\u00a0y\u2009z\n"_s
+            + shortLines(1);
+        QTest::newRow("words right over Japanese and other blanks")
+            << japanese << qsizetype(0) << repeated(u"C+Right"_s, 24) << false;
+        QTest::newRow("words left over Japanese and other blanks")
+            << japanese << qsizetype(japanese.size()) << repeated(u"C+Left"_s, 24) << false;
         QTest::newRow("words at the log's ends")
             << marked << qsizetype(0)
             << QStringList {u"C+Left"_s,  u"C+End"_s,  u"C+Right"_s,   u"S+C+Left"_s,
@@ -589,6 +597,8 @@ private Q_SLOTS:
         QTest::newRow("a stamped status line") << u"(10:15:10) STATUS RING:OFF DIAL:OFF"_s;
         QTest::newRow("marks, blanks and words") << u"a_b  c.d 12,5 x-y (()) \"q\" e=f;g"_s;
         QTest::newRow("a line ending in a blank and a mark") << u"(10:15:11) ERR ! "_s;
+        QTest::newRow("Japanese and other blanks")
+            << u"(10:15:11) 発信\u3000ＯＫ\u3000（回線）\u2003x\u00a0y"_s;
     }
 
     // A double click selects the word a plain text view selects, anywhere along a line: a run of
