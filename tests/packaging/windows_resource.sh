@@ -19,7 +19,7 @@ compile() { # PROGRAM windres-options...
         "$source_dir/packaging/windows/$program.rc" 2>"$scratch/windres.log" \
         || fail "windres $program.rc $*: $(cat "$scratch/windres.log")"
 }
-# Each program, its internal name and its description.
+# Each program, its internal name and its description, as its .rc file gives them.
 while IFS='|' read -r program internal description; do
     compile "$program" -O coff -o "$scratch/$program.o"
     x86_64-w64-mingw32-objdump -h "$scratch/$program.o" | grep -q '\.rsrc' \
@@ -29,7 +29,4 @@ while IFS='|' read -r program internal description; do
     compile "$program" -O res -o "$scratch/$program.res"
     python3 -B "$here/check_windows_resource.py" "$scratch/$program.res" \
         "$build/packaging/korvane.ico" "$version" "$program.exe" "$internal" "$description"
-done <<'EOF'
-korvane|Korvane Dialer|Korvane 電話ダイヤラー
-korvane-guard|Korvane Guard|Korvane 回線の見張り（Korvane が異常終了したときに回線を切ります）
-EOF
+done <"$here/windows_programs"

@@ -38,10 +38,7 @@ while IFS='|' read -r program internal description; do
     python3 -B "$source_dir/tests/packaging/check_windows_resource.py" "$folder/$program.exe" \
         "$build/packaging/korvane.ico" "$version" "$program.exe" "$internal" "$description" \
         || fail "$program.exe's resources"
-done <<'PROGRAMS'
-korvane|Korvane Dialer|Korvane 電話ダイヤラー
-korvane-guard|Korvane Guard|Korvane 回線の見張り（Korvane が異常終了したときに回線を切ります）
-PROGRAMS
+done <"$source_dir/tests/packaging/windows_programs"
 
 # The zip holds the same folder.
 zip=$(ls "$build"/korvane-*-windows-x64.zip)
