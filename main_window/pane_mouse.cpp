@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -34,14 +35,16 @@ void PaneMouse::press(QPoint point, bool extend)
     // Following pauses from the press: what the reader points at stays where it is.
     m_pressed = true;
     m_plainPress = true;
+    m_unit = Unit::Character;
     m_place.press();
     if (m_sinceDoubleClick.isValid()
         && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
         && (point - m_doubleClickPoint).manhattanLength()
             < QGuiApplication::styleHints()->startDragDistance()) {
         m_sinceDoubleClick.invalidate();
-        const auto [from, to] = m_text.lineAround(m_points.positionAt(point));
-        m_cursor.select(from, to);
+        std::tie(m_clickedFrom, m_clickedTo) = m_text.lineAround(m_points.positionAt(point));
+        m_unit = Unit::Line;
+        m_cursor.select(m_clickedFrom, m_clickedTo);
         Q_EMIT caretMoved(false, PaneAnnouncer::Move::Press);
         Q_EMIT selectedAtOnce();
         return;
@@ -63,8 +66,52 @@ void PaneMouse::dragTo(QPoint point)
 {
     // The selection runs to the point, on screen or not; past an edge the view does not scroll to
     // it, the scrolling on does.
-    m_cursor.moveTo(m_points.positionAt(point), true);
+    const qsizetype position = m_points.positionAt(point);
+    switch (m_unit) {
+    case Unit::Character:
+        m_cursor.moveTo(position, true);
+        break;
+    case Unit::Word:
+        dragByWordsTo(position, point.x());
+        break;
+    case Unit::Line:
+        dragByLinesTo(position);
+        break;
+    }
     Q_EMIT caretMoved(false, PaneAnnouncer::Move::Drag);
+}
+
+void PaneMouse::dragByWordsTo(qsizetype position, qreal x)
+{
+    if (position >= m_clickedFrom && position <= m_clickedTo) {
+        m_cursor.select(m_clickedFrom, m_clickedTo);
+        return;
+    }
+    const std::optional<qsizetype> start = m_text.startOfWord(position);
+    const std::optional<qsizetype> end = start ? m_text.endOfWord(*start) : std::nullopt;
+    // A word that a row's end cuts, or none, moves nothing.
+    if (!end || *end == *start || m_points.rowStart(*start) != m_points.rowStart(*end))
+        return;
+    const qreal startX = m_points.xOf(*start);
+    const qreal endX = m_points.xOf(*end);
+    if (x < startX || x > endX)
+        return;
+    // The clicked word stays selected, whichever way the drag goes.
+    const qsizetype anchor = position < m_clickedTo ? m_clickedTo : m_clickedFrom;
+    m_cursor.select(anchor, x - startX < endX - x ? *start : *end);
+}
+
+void PaneMouse::dragByLinesTo(qsizetype position)
+{
+    if (position >= m_clickedFrom && position <= m_clickedTo) {
+        m_cursor.select(m_clickedFrom, m_clickedTo);
+        return;
+    }
+    const auto [from, to] = m_text.lineAround(position);
+    if (position < m_clickedTo)
+        m_cursor.select(m_clickedTo, from);
+    else
+        m_cursor.select(m_clickedFrom, to);
 }
 
 void PaneMouse::move(QPoint point, Qt::MouseButtons buttons)
@@ -146,8 +193,9 @@ void PaneMouse::doubleClick(QPoint point)
     m_place.holdForTheReader();
     m_doubleClickPoint = point;
     m_sinceDoubleClick.start();
-    const auto [from, to] = m_text.wordAround(m_points.positionAt(point));
-    m_cursor.select(from, to);
+    std::tie(m_clickedFrom, m_clickedTo) = m_text.wordAround(m_points.positionAt(point));
+    m_unit = m_clickedFrom < m_clickedTo ? Unit::Word : Unit::Character;
+    m_cursor.select(m_clickedFrom, m_clickedTo);
     Q_EMIT caretMoved(false, PaneAnnouncer::Move::Word);
     Q_EMIT selectedAtOnce();
 }

@@ -54,6 +54,11 @@ protected:
 private:
     // Drag-selecting to a point, in the view or past its edges.
     void dragTo(QPoint point);
+    // On from a double click, by whole words, as a plain text view goes: to the start or the end
+    // of the word under the point, whichever the point is nearer, and not at all while the point is
+    // beside every word; on from a triple click, by whole lines.
+    void dragByWordsTo(qsizetype position, qreal x);
+    void dragByLinesTo(qsizetype position);
 
     const ShownText &m_text;
     TextCursor &m_cursor;
@@ -71,4 +76,9 @@ private:
     // A press this soon after a double click, near it, selects the line.
     QElapsedTimer m_sinceDoubleClick;
     QPoint m_doubleClickPoint;
+    // What a drag from the press selects by, and the word or the line the click selected.
+    enum class Unit { Character, Word, Line };
+    Unit m_unit = Unit::Character;
+    qsizetype m_clickedFrom = 0;
+    qsizetype m_clickedTo = 0;
 };

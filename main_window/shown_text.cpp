@@ -74,19 +74,33 @@ qsizetype ShownText::characterAfter(qsizetype position) const
     return paragraph.next < 0 ? position : paragraph.next;
 }
 
-std::pair<qsizetype, qsizetype> ShownText::wordAround(qsizetype position) const
+std::optional<qsizetype> ShownText::startOfWord(qsizetype position) const
 {
     const Paragraph paragraph = paragraphAt(position);
     position = std::clamp(position, paragraph.start, paragraph.end);
+    if (position == paragraph.start)
+        return position;
     // Back to the start of the word the character at the position is in, as a word step back from
     // after it goes; at the line's end, of the word before it only where one ends there.
-    qsizetype from = position;
-    if (position > paragraph.start && position < paragraph.end)
-        from = previousWord(position + 1);
-    else if (position > paragraph.start && !isBlankAt(position - 1) && !isMarkAt(position - 1))
-        from = previousWord(position);
-    // On from there over the run of marks, or of anything else but blanks, it starts.
-    return {from, runEnd(from, paragraph.end)};
+    if (position < paragraph.end)
+        return previousWord(position + 1);
+    if (isBlankAt(position - 1) || isMarkAt(position - 1))
+        return {};
+    return previousWord(position);
+}
+
+std::optional<qsizetype> ShownText::endOfWord(qsizetype position) const
+{
+    const Paragraph paragraph = paragraphAt(position);
+    if (position >= paragraph.end)
+        return {};
+    return runEnd(position, paragraph.end);
+}
+
+std::pair<qsizetype, qsizetype> ShownText::wordAround(qsizetype position) const
+{
+    const qsizetype from = startOfWord(position).value_or(position);
+    return {from, endOfWord(from).value_or(from)};
 }
 
 bool ShownText::isBlankAt(qsizetype position) const

@@ -58,6 +58,11 @@ public:
     // or of anything else but blanks (see nextWord), that the character at it is in, or that ends
     // at the line's end; empty on a blank at the line's end.
     std::pair<qsizetype, qsizetype> wordAround(qsizetype position) const;
+    // Its ends on their own, as a plain text view's cursor moves to them: where the word the
+    // character at a position is in starts, none at the line's end after a blank or a mark; and
+    // where the word from a position ends, none from the line's end.
+    std::optional<qsizetype> startOfWord(qsizetype position) const;
+    std::optional<qsizetype> endOfWord(qsizetype position) const;
 
     // Words as a plain text view steps over them: a run of marks such as '.', ':' or '(', or a
     // run of anything else but blanks, each with the blanks after it. A step goes over a line

@@ -30,6 +30,13 @@ public:
         return m_rows.positionAt(at.row, point.x() - m_place.margin());
     }
 
+    // Where a position is along its row, from the view's left; and where that row starts.
+    qreal xOf(qsizetype position) const
+    {
+        return m_place.margin() + m_rows.xOf(m_rows.rowAt(position), position);
+    }
+    qsizetype rowStart(qsizetype position) const { return m_rows.rowAt(position).start; }
+
     QRect characterRect(qsizetype position) const
     {
         const Row row = m_rows.rowAt(position);

@@ -629,6 +629,62 @@ private Q_SLOTS:
         }
     }
 
+    void dragAfterAClickLikeAPlainTextView_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QPoint>("to");
+        // From the word "RING:OFF" (or its line) on the second line.
+        QTest::newRow("a double click dragged on along its line") << 2 << QPoint(200, 0);
+        QTest::newRow("a double click dragged into a later word") << 2 << QPoint(95, 1);
+        QTest::newRow("a double click dragged back to an earlier line") << 2 << QPoint(30, -1);
+        QTest::newRow("a double click dragged right of a line's end") << 2 << QPoint(380, 1);
+        QTest::newRow("a double click dragged within its word") << 2 << QPoint(-2, 0);
+        QTest::newRow("a double click dragged back along its line") << 2 << QPoint(-70, 0);
+        QTest::newRow("a double click dragged down onto marks") << 2 << QPoint(-45, 1);
+        QTest::newRow("a double click dragged below the text") << 2 << QPoint(10, 4);
+        QTest::newRow("a triple click dragged down") << 3 << QPoint(40, 2);
+        QTest::newRow("a triple click dragged up") << 3 << QPoint(40, -1);
+    }
+
+    // A drag on from a double click selects whole words, as in a plain text view, and on from a
+    // triple click whole lines. `to` is a point along a row, in pixels from the clicked point's x
+    // (negative: left of it) and in rows from its row.
+    void dragAfterAClickLikeAPlainTextView()
+    {
+        QFETCH(int, clicks);
+        QFETCH(QPoint, to);
+
+        const QString text = u"(10:15:01) STATUS RING:ON DIAL:OFF\n(10:15:02) STATUS RING:OFF "
+                             u"DIAL:OFF\n(10:15:03) a.b c-d (e) f\n(10:15:04) END"_s;
+        PaneAndReference views(text, QSize(400, 140));
+        QVERIFY(views.show());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference;
+        const qsizetype ring = text.indexOf(u"RING:OFF"_s) + 2;
+        const QPoint at = pane.characterRect(ring).center();
+        const QPoint end(at.x() + to.x(), at.y() + to.y() * pane.rows().rowHeight());
+        for (QWidget *view : {pane.viewport(), referenceEdit.viewport()}) {
+            // The double click's second press is held; a third press makes it a triple click.
+            QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+            if (clicks == 3) {
+                QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+                QTest::mousePress(view, Qt::LeftButton, {}, at);
+            }
+            // Along the way, as a hand moves, then still where it stops.
+            for (const QPoint point : {(at + end) / 2, end}) {
+                QMouseEvent move(QEvent::MouseMove, point, view->mapToGlobal(point), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view, &move);
+            }
+            QTest::mouseRelease(view, Qt::LeftButton, {}, end);
+        }
+        QVERIFY(upToDate(pane));
+        const QTextCursor ref = referenceEdit.textCursor();
+        QCOMPARE(pane.selectionStart(), ref.selectionStart());
+        QCOMPARE(pane.selectionEnd(), ref.selectionEnd());
+        QCOMPARE(pane.caretPosition(), ref.position());
+    }
+
     void tripleClickLikeAPlainTextView_data()
     {
         QTest::addColumn<QPoint>("at");
