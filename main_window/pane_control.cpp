@@ -204,6 +204,7 @@ void PaneControl::logGrew(qsizetype from)
 void PaneControl::logCleared()
 {
     m_announcer.cleared();
+    m_mouse.forgetClick();
     m_cursor.reset();
 }
 

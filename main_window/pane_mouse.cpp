@@ -35,7 +35,6 @@ void PaneMouse::press(QPoint point, bool extend)
     // Following pauses from the press: what the reader points at stays where it is.
     m_pressed = true;
     m_plainPress = true;
-    m_unit = Unit::Character;
     m_place.press();
     if (m_sinceDoubleClick.isValid()
         && m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
@@ -58,27 +57,43 @@ void PaneMouse::press(QPoint point, bool extend)
         m_pressPoint = point;
         return;
     }
-    m_cursor.moveTo(at, extend);
+    // With Shift the selection goes on as a drag from the last click would; without, the words
+    // or the line that click selected are forgotten.
+    if (extend) {
+        extendTo(at, point.x());
+    } else {
+        m_unit = Unit::Character;
+        m_cursor.moveTo(at, false);
+    }
     Q_EMIT caretMoved(false, PaneAnnouncer::Move::Press);
+}
+
+void PaneMouse::forgetClick()
+{
+    m_unit = Unit::Character;
 }
 
 void PaneMouse::dragTo(QPoint point)
 {
     // The selection runs to the point, on screen or not; past an edge the view does not scroll to
     // it, the scrolling on does.
-    const qsizetype position = m_points.positionAt(point);
+    extendTo(m_points.positionAt(point), point.x());
+    Q_EMIT caretMoved(false, PaneAnnouncer::Move::Drag);
+}
+
+void PaneMouse::extendTo(qsizetype position, qreal x)
+{
     switch (m_unit) {
     case Unit::Character:
         m_cursor.moveTo(position, true);
         break;
     case Unit::Word:
-        dragByWordsTo(position, point.x());
+        dragByWordsTo(position, x);
         break;
     case Unit::Line:
         dragByLinesTo(position);
         break;
     }
-    Q_EMIT caretMoved(false, PaneAnnouncer::Move::Drag);
 }
 
 void PaneMouse::dragByWordsTo(qsizetype position, qreal x)

@@ -33,6 +33,8 @@ public:
     void move(QPoint point, Qt::MouseButtons buttons);
     void release(QPoint point);
     void doubleClick(QPoint point);
+    // The log was emptied: the word or the line clicked last is gone.
+    void forgetClick();
 
 Q_SIGNALS:
     // The caret or the selection moved, as `move` tells; with `scroll` the view is to show the
@@ -54,6 +56,8 @@ protected:
 private:
     // Drag-selecting to a point, in the view or past its edges.
     void dragTo(QPoint point);
+    // The selection on to a position, at `x` from the view's left, by what the last click selected.
+    void extendTo(qsizetype position, qreal x);
     // On from a double click, by whole words, as a plain text view goes: to the start or the end
     // of the word under the point, whichever the point is nearer, and not at all while the point is
     // beside every word; on from a triple click, by whole lines.
@@ -76,7 +80,8 @@ private:
     // A press this soon after a double click, near it, selects the line.
     QElapsedTimer m_sinceDoubleClick;
     QPoint m_doubleClickPoint;
-    // What a drag from the press selects by, and the word or the line the click selected.
+    // What a drag or a Shift+click after the last click selects by, and the word or the line that
+    // click selected.
     enum class Unit { Character, Word, Line };
     Unit m_unit = Unit::Character;
     qsizetype m_clickedFrom = 0;

@@ -685,6 +685,47 @@ private Q_SLOTS:
         QCOMPARE(pane.caretPosition(), ref.position());
     }
 
+    void shiftClickAfterAClickLikeAPlainTextView_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QPoint>("to");
+        QTest::newRow("after a double click, into a later word") << 2 << QPoint(95, 1);
+        QTest::newRow("after a double click, back along its line") << 2 << QPoint(-70, 0);
+        QTest::newRow("after a double click, on a blank") << 2 << QPoint(-38, 0);
+        QTest::newRow("after a triple click, down") << 3 << QPoint(40, 2);
+        QTest::newRow("after a triple click, up") << 3 << QPoint(40, -1);
+    }
+
+    // A Shift+click after a double click goes on by whole words as a drag from it would, and after
+    // a triple click by whole lines, as in a plain text view.
+    void shiftClickAfterAClickLikeAPlainTextView()
+    {
+        QFETCH(int, clicks);
+        QFETCH(QPoint, to);
+
+        const QString text = u"(10:15:01) STATUS RING:ON DIAL:OFF\n(10:15:02) STATUS RING:OFF "
+                             u"DIAL:OFF\n(10:15:03) a.b c-d (e) f\n(10:15:04) END"_s;
+        PaneAndReference views(text, QSize(400, 140));
+        QVERIFY(views.show());
+        TrafficPane &pane = views.pane;
+        QPlainTextEdit &referenceEdit = views.reference;
+        const qsizetype ring = text.indexOf(u"RING:OFF"_s) + 2;
+        const QPoint at = pane.characterRect(ring).center();
+        const QPoint end(at.x() + to.x(), at.y() + to.y() * pane.rows().rowHeight());
+        for (QWidget *view : {pane.viewport(), referenceEdit.viewport()}) {
+            QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+            if (clicks == 3)
+                QTest::mouseClick(view, Qt::LeftButton, {}, at);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, end);
+        }
+        QVERIFY(upToDate(pane));
+        const QTextCursor ref = referenceEdit.textCursor();
+        QCOMPARE(pane.selectionStart(), ref.selectionStart());
+        QCOMPARE(pane.selectionEnd(), ref.selectionEnd());
+        QCOMPARE(pane.caretPosition(), ref.position());
+    }
+
     void tripleClickLikeAPlainTextView_data()
     {
         QTest::addColumn<QPoint>("at");

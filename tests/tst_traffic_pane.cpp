@@ -868,6 +868,29 @@ private Q_SLOTS:
         QCOMPARE(pane.selectedText(), u"RING"_s);
     }
 
+    // A Shift+click after the log was emptied goes on from the caret, not from the word a double
+    // click selected in the text that is gone.
+    void shiftClickAfterAClear()
+    {
+        PaneRig rig;
+        auto &[log, pane] = rig;
+        QVERIFY(rig.show());
+        QWidget *view = pane.viewport();
+        log.append(u"(10:15:03) STATUS RING:OFF DIAL:OFF\r\n"_s.repeated(3));
+        QVERIFY(upToDate(pane));
+        QTest::mouseDClick(view, Qt::LeftButton, {}, pane.characterRect(90).center());
+        QTest::mouseRelease(view, Qt::LeftButton, {}, pane.characterRect(90).center());
+        QCOMPARE(pane.selectedText(), u"STATUS"_s);
+
+        log.clear();
+        log.append(u"(10:15:04) END"_s);
+        QVERIFY(upToDate(pane));
+        const qsizetype caret = pane.caretPosition();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, pane.characterRect(12).center());
+        QCOMPARE(pane.selectionStart(), std::min<qsizetype>(caret, 12));
+        QCOMPARE(pane.selectionEnd(), std::max<qsizetype>(caret, 12));
+    }
+
     // The context menu's すべてを選択 and コピー do what Ctrl+A and Ctrl+C do.
     void contextMenuSelectsAndCopies()
     {
