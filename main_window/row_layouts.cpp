@@ -162,10 +162,8 @@ std::shared_ptr<const T> RowLayouts::keptAt(Kept<T> &cache,
     if (const std::shared_ptr<const T> *kept = cache.object(start))
         return *kept;
     for (const std::shared_ptr<const T> &kept : pinned) {
-        if (kept->start == start) {
-            keep(cache, kept, 1);
+        if (kept->start == start)
             return kept;
-        }
     }
     return {};
 }
@@ -195,9 +193,11 @@ RowLayouts::wrapped(const ShownText::Paragraph &paragraph) const
         return kept;
     auto rows = std::make_shared<Wrapped>();
     rows->start = paragraph.start;
-    // The rows kept, if any, go on, and may have been laid out whole while the paragraph was short.
+    // The rows kept, if any, go on; they may have been laid out whole while the paragraph was
+    // short, a layout no longer drawn from.
     rows->starts = kept ? kept->starts : QList<int> {0};
-    m_wrapped.remove(paragraph.start);
+    if (!kept || kept->whole)
+        m_wrapped.remove(paragraph.start);
     wrapOn(paragraph, *rows);
     keep<Wrapped>(m_long, rows, 1);
     return rows;

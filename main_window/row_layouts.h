@@ -90,7 +90,7 @@ private:
     ShownText::Paragraph paragraphAt(qsizetype position) const;
     std::shared_ptr<const Wrapped> wrapped(const ShownText::Paragraph &paragraph) const;
     std::shared_ptr<const Drawn> drawn(const Row &row) const;
-    // What `cache` or the pinned rows hold from `start`, put back in `cache` where only pinned.
+    // What `cache` or the pinned rows hold from `start`.
     template<typename T>
     std::shared_ptr<const T> keptAt(Kept<T> &cache, const QList<std::shared_ptr<const T>> &pinned,
                                     qsizetype start) const;
