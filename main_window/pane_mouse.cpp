@@ -83,6 +83,11 @@ void PaneMouse::dragTo(QPoint point)
 
 void PaneMouse::extendTo(qsizetype position, qreal x)
 {
+    // Within the word or the line the click selected, that stays selected.
+    if (m_unit != Unit::Character && position >= m_clickedFrom && position <= m_clickedTo) {
+        m_cursor.select(m_clickedFrom, m_clickedTo);
+        return;
+    }
     switch (m_unit) {
     case Unit::Character:
         m_cursor.moveTo(position, true);
@@ -98,10 +103,6 @@ void PaneMouse::extendTo(qsizetype position, qreal x)
 
 void PaneMouse::dragByWordsTo(qsizetype position, qreal x)
 {
-    if (position >= m_clickedFrom && position <= m_clickedTo) {
-        m_cursor.select(m_clickedFrom, m_clickedTo);
-        return;
-    }
     const std::optional<qsizetype> start = m_text.startOfWord(position);
     const std::optional<qsizetype> end = start ? m_text.endOfWord(*start) : std::nullopt;
     // A word that a row's end cuts, or none, moves nothing.
@@ -118,10 +119,6 @@ void PaneMouse::dragByWordsTo(qsizetype position, qreal x)
 
 void PaneMouse::dragByLinesTo(qsizetype position)
 {
-    if (position >= m_clickedFrom && position <= m_clickedTo) {
-        m_cursor.select(m_clickedFrom, m_clickedTo);
-        return;
-    }
     const auto [from, to] = m_text.lineAround(position);
     if (position < m_clickedTo)
         m_cursor.select(m_clickedTo, from);
