@@ -91,6 +91,36 @@ char *toString(const State &state)
                                   .arg(state.scrollBar ? u"a scroll bar"_s : u"no scroll bar"_s)));
 }
 
+// What is selected and where the caret is, in the pane or in the plain text view.
+struct Selection
+{
+    qsizetype start;
+    qsizetype end;
+    qsizetype caret;
+    bool operator==(const Selection &) const = default;
+};
+
+Selection selectionOf(const TrafficPane &pane)
+{
+    return {pane.selectionStart(), pane.selectionEnd(), pane.caretPosition()};
+}
+
+Selection selectionOf(const QPlainTextEdit &edit)
+{
+    const QTextCursor cursor = edit.textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd(), cursor.position()};
+}
+
+QString described(const Selection &selection)
+{
+    return u"%1..%2, caret %3"_s.arg(selection.start).arg(selection.end).arg(selection.caret);
+}
+
+char *toString(const Selection &selection)
+{
+    return qstrdup(qPrintable(described(selection)));
+}
+
 // One reader action: a key with modifiers ("S+" Shift, "C+" Ctrl), turns of the wheel, with
 // modifiers too ("wheel+2" two notches down, "C+wheel-1" one up with Ctrl), clicks on the
 // scroll bar's arrows and trough ("arrow+1" the down arrow once, "trough-2" above the handle
@@ -620,38 +650,51 @@ private Q_SLOTS:
                 for (QWidget *view : {pane.viewport(), referenceEdit.viewport()})
                     QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(x, y));
                 QVERIFY(upToDate(pane));
-                const QTextCursor ref = referenceEdit.textCursor();
-                const auto where = qPrintable(u"at x %1: %2"_s.arg(x).arg(ref.selectedText()));
-                QVERIFY2(pane.selectionStart() == ref.selectionStart(), where);
-                QVERIFY2(pane.selectionEnd() == ref.selectionEnd(), where);
-                QVERIFY2(pane.caretPosition() == ref.position(), where);
+                const Selection got = selectionOf(pane);
+                const Selection wanted = selectionOf(referenceEdit);
+                QVERIFY2(
+                    got == wanted,
+                    qPrintable(u"at x %1: %2 where the plain text view selects %3"_s.arg(x).arg(
+                        described(got), described(wanted))));
             }
         }
     }
 
-    void dragAfterAClickLikeAPlainTextView_data()
+    void goOnFromAClickLikeAPlainTextView_data()
     {
         QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("shiftClick");
         QTest::addColumn<QPoint>("to");
         // From the word "RING:OFF" (or its line) on the second line.
-        QTest::newRow("a double click dragged on along its line") << 2 << QPoint(200, 0);
-        QTest::newRow("a double click dragged into a later word") << 2 << QPoint(95, 1);
-        QTest::newRow("a double click dragged back to an earlier line") << 2 << QPoint(30, -1);
-        QTest::newRow("a double click dragged right of a line's end") << 2 << QPoint(380, 1);
-        QTest::newRow("a double click dragged within its word") << 2 << QPoint(-2, 0);
-        QTest::newRow("a double click dragged back along its line") << 2 << QPoint(-70, 0);
-        QTest::newRow("a double click dragged down onto marks") << 2 << QPoint(-45, 1);
-        QTest::newRow("a double click dragged below the text") << 2 << QPoint(10, 4);
-        QTest::newRow("a triple click dragged down") << 3 << QPoint(40, 2);
-        QTest::newRow("a triple click dragged up") << 3 << QPoint(40, -1);
+        QTest::newRow("a double click dragged on along its line") << 2 << false << QPoint(200, 0);
+        QTest::newRow("a double click dragged into a later word") << 2 << false << QPoint(95, 1);
+        QTest::newRow("a double click dragged back to an earlier line")
+            << 2 << false << QPoint(30, -1);
+        QTest::newRow("a double click dragged right of a line's end")
+            << 2 << false << QPoint(380, 1);
+        QTest::newRow("a double click dragged within its word") << 2 << false << QPoint(-2, 0);
+        QTest::newRow("a double click dragged back along its line") << 2 << false << QPoint(-70, 0);
+        QTest::newRow("a double click dragged down onto marks") << 2 << false << QPoint(-45, 1);
+        QTest::newRow("a double click dragged below the text") << 2 << false << QPoint(10, 4);
+        QTest::newRow("a triple click dragged down") << 3 << false << QPoint(40, 2);
+        QTest::newRow("a triple click dragged up") << 3 << false << QPoint(40, -1);
+        QTest::newRow("a Shift+click after a double click, into a later word")
+            << 2 << true << QPoint(95, 1);
+        QTest::newRow("a Shift+click after a double click, back along its line")
+            << 2 << true << QPoint(-70, 0);
+        QTest::newRow("a Shift+click after a double click, on a blank")
+            << 2 << true << QPoint(-38, 0);
+        QTest::newRow("a Shift+click after a triple click, down") << 3 << true << QPoint(40, 2);
+        QTest::newRow("a Shift+click after a triple click, up") << 3 << true << QPoint(40, -1);
     }
 
-    // A drag on from a double click selects whole words, as in a plain text view, and on from a
-    // triple click whole lines. `to` is a point along a row, in pixels from the clicked point's x
-    // (negative: left of it) and in rows from its row.
-    void dragAfterAClickLikeAPlainTextView()
+    // A drag on from a double click, or a Shift+click after it, selects whole words, as in a plain
+    // text view, and on from a triple click whole lines. `to` is a point along a row, in pixels
+    // from the clicked point's x (negative: left of it) and in rows from its row.
+    void goOnFromAClickLikeAPlainTextView()
     {
         QFETCH(int, clicks);
+        QFETCH(bool, shiftClick);
         QFETCH(QPoint, to);
 
         const QString text = u"(10:15:01) STATUS RING:ON DIAL:OFF\n(10:15:02) STATUS RING:OFF "
@@ -670,6 +713,11 @@ private Q_SLOTS:
                 QTest::mouseRelease(view, Qt::LeftButton, {}, at);
                 QTest::mousePress(view, Qt::LeftButton, {}, at);
             }
+            if (shiftClick) {
+                QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+                QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, end);
+                continue;
+            }
             // Along the way, as a hand moves, then still where it stops.
             for (const QPoint point : {(at + end) / 2, end}) {
                 QMouseEvent move(QEvent::MouseMove, point, view->mapToGlobal(point), Qt::NoButton,
@@ -679,51 +727,7 @@ private Q_SLOTS:
             QTest::mouseRelease(view, Qt::LeftButton, {}, end);
         }
         QVERIFY(upToDate(pane));
-        const QTextCursor ref = referenceEdit.textCursor();
-        QCOMPARE(pane.selectionStart(), ref.selectionStart());
-        QCOMPARE(pane.selectionEnd(), ref.selectionEnd());
-        QCOMPARE(pane.caretPosition(), ref.position());
-    }
-
-    void shiftClickAfterAClickLikeAPlainTextView_data()
-    {
-        QTest::addColumn<int>("clicks");
-        QTest::addColumn<QPoint>("to");
-        QTest::newRow("after a double click, into a later word") << 2 << QPoint(95, 1);
-        QTest::newRow("after a double click, back along its line") << 2 << QPoint(-70, 0);
-        QTest::newRow("after a double click, on a blank") << 2 << QPoint(-38, 0);
-        QTest::newRow("after a triple click, down") << 3 << QPoint(40, 2);
-        QTest::newRow("after a triple click, up") << 3 << QPoint(40, -1);
-    }
-
-    // A Shift+click after a double click goes on by whole words as a drag from it would, and after
-    // a triple click by whole lines, as in a plain text view.
-    void shiftClickAfterAClickLikeAPlainTextView()
-    {
-        QFETCH(int, clicks);
-        QFETCH(QPoint, to);
-
-        const QString text = u"(10:15:01) STATUS RING:ON DIAL:OFF\n(10:15:02) STATUS RING:OFF "
-                             u"DIAL:OFF\n(10:15:03) a.b c-d (e) f\n(10:15:04) END"_s;
-        PaneAndReference views(text, QSize(400, 140));
-        QVERIFY(views.show());
-        TrafficPane &pane = views.pane;
-        QPlainTextEdit &referenceEdit = views.reference;
-        const qsizetype ring = text.indexOf(u"RING:OFF"_s) + 2;
-        const QPoint at = pane.characterRect(ring).center();
-        const QPoint end(at.x() + to.x(), at.y() + to.y() * pane.rows().rowHeight());
-        for (QWidget *view : {pane.viewport(), referenceEdit.viewport()}) {
-            QTest::mouseDClick(view, Qt::LeftButton, {}, at);
-            QTest::mouseRelease(view, Qt::LeftButton, {}, at);
-            if (clicks == 3)
-                QTest::mouseClick(view, Qt::LeftButton, {}, at);
-            QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, end);
-        }
-        QVERIFY(upToDate(pane));
-        const QTextCursor ref = referenceEdit.textCursor();
-        QCOMPARE(pane.selectionStart(), ref.selectionStart());
-        QCOMPARE(pane.selectionEnd(), ref.selectionEnd());
-        QCOMPARE(pane.caretPosition(), ref.position());
+        QCOMPARE(selectionOf(pane), selectionOf(referenceEdit));
     }
 
     void tripleClickLikeAPlainTextView_data()
@@ -749,10 +753,7 @@ private Q_SLOTS:
             QTest::mouseDClick(view, Qt::LeftButton, {}, at);
             QTest::mouseClick(view, Qt::LeftButton, {}, at);
         }
-        const QTextCursor ref = referenceEdit.textCursor();
-        QCOMPARE(pane.selectionStart(), ref.selectionStart());
-        QCOMPARE(pane.selectionEnd(), ref.selectionEnd());
-        QCOMPARE(pane.caretPosition(), ref.position());
+        QCOMPARE(selectionOf(pane), selectionOf(referenceEdit));
     }
 
     void clickOnTheSelectionLikeAPlainTextView_data()
